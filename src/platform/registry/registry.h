@@ -1,8 +1,8 @@
 #pragma once
 // The per-user registry hive, kept in one SQLite database.
 //
-// Keys are paths of names separated by "\" ("Software\Brenlow\vexmont6\
-// triangulation"); leading, trailing and doubled separators are ignored,
+// Keys are paths of names separated by backslashes, as in
+// "Software\Brenlow\vexmont6\triangulation"; leading, trailing and doubled separators are ignored,
 // and key paths and value names compare without regard to ASCII case (the
 // spelling of the first creation is kept for listing). Values are typed:
 // string, 32-bit integer or binary. The empty value name is the key's
@@ -64,6 +64,8 @@ class Store {
   const std::string& Path() const;
 
   bool KeyExists(std::string_view key);
+  // The key's path with each name as first spelled; nullopt when missing.
+  std::optional<std::string> SpelledPath(std::string_view key);
   void CreateKey(std::string_view key);  // with its missing parents
   // Direct children's names (as first spelled), sorted without regard to case.
   std::vector<std::string> SubKeys(std::string_view key);
@@ -99,12 +101,18 @@ class Store {
 // trailing "\".
 std::string NormaliseKey(std::string_view key);
 
+// Bytes as hex pairs, with or without commas ("01,02,ff", "0102ff"); nullopt
+// when the text is not that.
+std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text);
+
 // --- .reg-like text form ------------------------------------------------------
 // [Key\Path]
 // "name"="text"            string (\" and \\ escaped)
 // "name"=dword:0000002a    32-bit integer (hex)
 // "name"=hex:01,02,ff      binary
 // @="text"                 the default value
+// Strings also escape line breaks (\n, \r). Blank lines and lines starting
+// with ";" are comments; export starts with a header line that import accepts.
 struct KeyBlock {
   std::string key;
   std::vector<NamedValue> values;

@@ -61,6 +61,13 @@ class SafeArray {
 
   const Storage& GetStorage() const { return storage_; }
 
+  // Arrays of more than one dimension can reach the boundary from a client
+  // (a 2-D matrix); they are carried flat with their extents so that the
+  // exchange properties can refuse them by name.
+  std::size_t Dimensions() const { return extents_.empty() ? 1 : extents_.size(); }
+  const std::vector<std::size_t>& Extents() const { return extents_; }
+  void SetExtents(std::vector<std::size_t> extents) { extents_ = std::move(extents); }
+
  private:
   SafeArray(VarType elementType, Storage storage, std::int32_t lowerBound);
   void CheckIndex(std::size_t index) const;
@@ -68,6 +75,7 @@ class SafeArray {
   VarType elementType_;
   std::int32_t lowerBound_;
   Storage storage_;
+  std::vector<std::size_t> extents_;  // empty: one dimension
 };
 
 class Variant {

@@ -1,0 +1,13 @@
+# Joins text fragments into one file: cmake -DOUT=file -DFRAGMENTS=a;b -P concat.cmake
+get_filename_component(dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${dir}")
+set(content "")
+foreach(f IN LISTS FRAGMENTS)
+  file(READ "${f}" part)
+  string(APPEND content "${part}")
+  if(NOT part MATCHES "\n$")
+    string(APPEND content "\n")
+  endif()
+endforeach()
+file(WRITE "${OUT}.tmp" "${content}")
+file(RENAME "${OUT}.tmp" "${OUT}")

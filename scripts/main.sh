@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds, installs the engine under
+# PREFIX (default /usr/local), registers it for the current user and runs the
+# example.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+PREFIX="${PREFIX:-/usr/local}"
+bash scripts/deps.sh
+jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+cmake --preset release -G Ninja -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
+cmake --build build -j "$jobs"
+SUDO=""
+if [ ! -w "$PREFIX" ] || { [ -d "$PREFIX/lib" ] && [ ! -w "$PREFIX/lib" ]; }; then SUDO="sudo"; fi
+$SUDO cmake --install build >/dev/null
+echo "Installed under $PREFIX"
+# Registration goes into the current user's settings store.
+"$PREFIX/bin/vxregsvr" /s /i "$PREFIX/lib/libvxmt60.so"
+echo "Registered vexmont6.vxmt6 in ${VEXMONT_HKCU:-${XDG_CONFIG_HOME:-$HOME/.config}/vexmont6/registry.db}"
+PYTHONPATH="$PREFIX/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}" \
+  /usr/bin/python3 examples/first_steps.py

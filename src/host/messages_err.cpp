@@ -1,0 +1,131 @@
+#include "host/messages_err.h"
+
+#include <charconv>
+#include <iostream>
+
+#include "host/session.h"
+#include "platform/engine_error.h"
+#include "platform/textfile.h"
+
+namespace vx::host {
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+SimpleMessageHandler& Handler() {
+  static SimpleMessageHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommaText(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t p = 0;
+  const std::size_t n = line.size();
+  while (p < n && IsBlank(line[p])) ++p;
+  while (p < n) {
+    std::string field;
+    if (line[p] == '"') {
+      ++p;
+      while (p < n) {
+        if (line[p] == '"') {
+          if (p + 1 < n && line[p + 1] == '"') {
+            field += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        field += line[p++];
+      }
+    } else {
+      const std::size_t start = p;
+      while (p < n && !IsBlank(line[p]) && line[p] != ',') ++p;
+      field = line.substr(start, p - start);
+    }
+    fields.push_back(std::move(field));
+    while (p < n && IsBlank(line[p])) ++p;
+    if (p < n && line[p] == ',') {
+      if (p + 1 == n) fields.emplace_back();
+      ++p;
+      while (p < n && IsBlank(line[p])) ++p;
+    }
+  }
+  return fields;
+}
+
+void TDesLabels::Init(const std::string& installPath) { LoadFile(installPath + "/language.lng"); }
+
+void TDesLabels::LoadFile(const std::string& path) {
+  const std::vector<std::string> lines = platform::ReadTextLines(path);
+  std::vector<TUnLabel> items;
+  items.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = Trim(lines[i]);
+    if (line.empty() || line[0] == ';') continue;
+    const std::vector<std::string> fields = SplitCommaText(line);
+    const std::string idText = fields.empty() ? std::string() : Trim(fields[0]);
+    std::int32_t id = 0;
+    auto [ptr, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    if (idText.empty() || ec != std::errc() || ptr != idText.data() + idText.size()) {
+      throw EngineError("Language file \"" + path + "\", line " + std::to_string(i + 1) + ": \"" + idText +
+                        "\" is not a text number");
+    }
+    TUnLabel label;
+    label.Id = id;
+    if (fields.size() >= 2) label.Texte = fields[1];
+    if (fields.size() == 3) label.HintTexte = fields[2];
+    items.push_back(std::move(label));
+  }
+  items.shrink_to_fit();
+  Items = std::move(items);
+}
+
+const TUnLabel* TDesLabels::Find(std::int32_t IdLab) const {
+  for (const auto& item : Items) {
+    if (item.Id == IdLab) return &item;
+  }
+  return nullptr;
+}
+
+TUnLabel TDesLabels::Get(std::int32_t IdLab) const {
+  if (const TUnLabel* found = Find(IdLab)) return *found;
+  ShowSimpleMessage("label non trouvé " + std::to_string(IdLab));
+  TUnLabel empty;
+  empty.Id = IdLab;
+  return empty;
+}
+
+std::string GetText(std::int32_t id) {
+  const auto& labels = Session().Labels;
+  if (!labels) return TDesLabels().Get(id).Texte;
+  return labels->Get(id).Texte;
+}
+
+std::string GetHintText(std::int32_t id) {
+  const auto& labels = Session().Labels;
+  if (!labels) return TDesLabels().Get(id).HintTexte;
+  return labels->Get(id).HintTexte;
+}
+
+void SetSimpleMessageHandler(SimpleMessageHandler handler) { Handler() = std::move(handler); }
+
+void ShowSimpleMessage(const std::string& text) {
+  if (Handler()) {
+    Handler()(text);
+  } else {
+    std::cerr << text << '\n';
+  }
+}
+
+}  // namespace vx::host
