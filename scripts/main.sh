@@ -9,8 +9,13 @@ bash scripts/deps.sh
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 cmake --preset release -G Ninja -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
 cmake --build build -j "$jobs"
+# Install through sudo only when the prefix is not ours to write.
 SUDO=""
-if [ ! -w "$PREFIX" ] || { [ -d "$PREFIX/lib" ] && [ ! -w "$PREFIX/lib" ]; }; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  probe="$PREFIX"
+  while [ ! -e "$probe" ]; do probe=$(dirname "$probe"); done
+  if [ ! -w "$probe" ] || { [ -d "$PREFIX/lib" ] && [ ! -w "$PREFIX/lib" ]; }; then SUDO="sudo"; fi
+fi
 $SUDO cmake --install build >/dev/null
 echo "Installed under $PREFIX"
 # Registration goes into the current user's settings store.
