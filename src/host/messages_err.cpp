@@ -1,7 +1,7 @@
 #include "host/messages_err.h"
 
+#include <algorithm>
 #include <charconv>
-#include <iostream>
 
 #include "host/session.h"
 #include "platform/engine_error.h"
@@ -124,8 +124,96 @@ void ShowSimpleMessage(const std::string& text) {
   if (Handler()) {
     Handler()(text);
   } else {
-    std::cerr << text << '\n';
+    platform::vcl::CurrentPresenter().ShowSimpleMessage(text);
   }
 }
+
+// --- The message dialog --------------------------------------------------------
+
+namespace vcl = platform::vcl;
+
+TfrmErrMsg::TfrmErrMsg() : TForm("frmErrMsg") {
+  SetCaption("Message Brenlow");
+  SetBorderStyle(vcl::TBorderStyle::bsToolWindow);
+  SetPosition(vcl::TPosition::poScreenCenter);
+  SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+  SetOwnerMode(vcl::TOwnerMode::Desktop);
+  SetKeyPreview(true);
+  SetLayout(vcl::TLayout::Absolute);
+  SetClientSize(557, 131);
+  Image1 = Add<vcl::TImage>(this, "Image1");
+  Image1->SetBounds(8, 8, 34, 34);
+  LabMsg = Add<vcl::TLabel>(this, "LabMsg");
+  LabMsg->SetBounds(61, 16, 476, 65);
+  LabMsg->SetWordWrap(true);
+  Panbout = Add<vcl::TPanel>(this, "Panbout");
+  Panbout->SetAlign(vcl::TAlign::alBottom);
+  Panbout->SetBounds(0, 131 - 35, 557, 35);
+  Panbout->SetColor(vcl::clWhite);
+  Panbout->SetBevelOuter(vcl::TBevelCut::bvNone);
+  Button1 = Add<vcl::TButton>(Panbout, "Button1", "Ok");
+  Button2 = Add<vcl::TButton>(Panbout, "Button2");
+  Button3 = Add<vcl::TButton>(Panbout, "Button3");
+  vcl::TModalResult result = vcl::mrOk;
+  for (vcl::TButton* b : {Button1, Button2, Button3}) {
+    b->SetBounds(0, 5, 75, 25);
+    b->SetModalResult(result++);
+  }
+  SetConfirmControl(Button1);
+  OnKeyDown = [this](vcl::TComponent&, vcl::Word& key, vcl::TShiftState) { FormKeyDown(key); };
+}
+
+void TfrmErrMsg::FormKeyDown(vcl::Word& key) {
+  if (key == vcl::VK_ESCAPE) {
+    key = 0;
+    SetModalResult(vcl::mrCancel);
+  }
+}
+
+void TfrmErrMsg::Prepare(const std::string& text, const std::vector<std::string>& buttons, int icon) {
+  Image1->SetStockIcon(icon);
+  vcl::TButton* all[3] = {Button1, Button2, Button3};
+  for (vcl::TButton* b : all) b->SetVisible(false);
+  vcl::Presenter& presenter = vcl::CurrentPresenter();
+  int total = 0;
+  vcl::TButton* first = nullptr;
+  const std::size_t n = std::min<std::size_t>(buttons.size(), 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (buttons[i].empty()) continue;
+    vcl::TButton* b = all[i];
+    b->SetCaption(buttons[i]);
+    b->SetWidth(presenter.TextWidth(buttons[i], b) + 40);
+    b->SetVisible(true);
+    total += b->Width() + 2;
+    if (!first) first = b;
+  }
+  int x = (Width() - total) / 2;
+  for (vcl::TButton* b : all) {
+    if (!b->Visible()) continue;
+    b->SetLeft(x);
+    x += b->Width() + 2;
+  }
+  SetConfirmControl(first);
+  if (first) first->SetFocus();
+  LabMsg->SetCaption(text);
+}
+
+void TfrmErrMsg::Describe(vcl::ShownRecord& record) const {
+  TForm::Describe(record);
+  record.kind = vcl::ShownRecord::Kind::Message;
+  record.text = LabMsg->Caption();
+  record.icon = Image1->StockIcon();
+  for (const vcl::TButton* b : {Button1, Button2, Button3}) {
+    if (b->Visible()) record.buttons.push_back(b->Caption());
+  }
+}
+
+int MessageBox(const std::string& text, const std::vector<std::string>& buttons, int icon) {
+  auto form = vcl::CreateForm<TfrmErrMsg>();
+  form->Prepare(text, buttons, icon);
+  return form->ShowModal();
+}
+
+int ShowMessageId(std::int32_t id) { return MessageBox(GetText(id), {"Ok"}, IDI_EXCLAMATION); }
 
 }  // namespace vx::host

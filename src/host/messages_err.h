@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/form.h"
+#include "platform/vcl/presenter.h"
+
 namespace vx::host {
 
 class TUnLabel {
@@ -39,10 +42,45 @@ std::string GetText(std::int32_t id);
 std::string GetHintText(std::int32_t id);
 
 // The platform's simple message box (no icon, one "OK"), used for the
-// missing-text notice. The dialog framework installs the real one; until then
-// the text goes to standard error.
+// missing-text notice: the current presenter shows it, unless a handler
+// has been set (an empty handler puts the presenter back).
 using SimpleMessageHandler = std::function<void(const std::string&)>;
 void SetSimpleMessageHandler(SimpleMessageHandler handler);
 void ShowSimpleMessage(const std::string& text);
+
+// Stock icons of the message dialog.
+constexpr int IDI_HAND = 32513;         // error
+constexpr int IDI_QUESTION = 32514;     // question
+constexpr int IDI_EXCLAMATION = 32515;  // warning
+constexpr int IDI_ASTERISK = 32516;     // information
+
+// The message dialog through which every numbered message is shown: an
+// icon, the text, and up to three buttons centred on a white strip. It
+// stays above every window (owned by the desktop).
+class TfrmErrMsg : public platform::vcl::TForm {
+ public:
+  TfrmErrMsg();
+  platform::vcl::TImage* Image1 = nullptr;
+  platform::vcl::TLabel* LabMsg = nullptr;
+  platform::vcl::TPanel* Panbout = nullptr;
+  platform::vcl::TButton* Button1 = nullptr;  // result 1 (OK)
+  platform::vcl::TButton* Button2 = nullptr;  // result 2 (Cancel)
+  platform::vcl::TButton* Button3 = nullptr;  // result 3 (Abort)
+
+  // Sets the icon, the buttons (one to three captions; an empty caption
+  // leaves its button hidden) centred as a row with 2-pixel gaps, each as
+  // wide as its caption plus 40, and the text.
+  void Prepare(const std::string& text, const std::vector<std::string>& buttons, int icon);
+  void Describe(platform::vcl::ShownRecord& record) const override;
+
+ private:
+  void FormKeyDown(platform::vcl::Word& key);
+};
+
+// Shows the message dialog modally and returns the pressed button's result
+// (1, 2 or 3), 2 when closed with Esc or the window's button.
+int MessageBox(const std::string& text, const std::vector<std::string>& buttons, int icon);
+// The text of `id` with one "Ok" button and the warning icon.
+int ShowMessageId(std::int32_t id);
 
 }  // namespace vx::host

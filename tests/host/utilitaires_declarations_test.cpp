@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "host/command_wiring.h"
+#include "host/session.h"
+#include "host/utilitaires.h"
+#include "platform/registry/registry.h"
+#include "support/temp_store.h"
+
+using namespace vx;
+using namespace vx::platform::vcl;
+
+namespace {
+
+class TfrmDecl : public host::TCommandForm {
+ public:
+  TfrmDecl() : TCommandForm("frmDecl", " Vexmont - Essai", 9100, "decl", "") {
+    cbA = Add<TCheckBox>(Body, "cbA", "Option \"A\"", 9101);
+    edB = Add<TEdit>(Body, "edB");
+    edB->SetText("C:\\dossier");
+    Add<TLabel>(Body, "labC", "C", 9102);
+    SetPersisted({"cbA", "edB"});
+  }
+  TCheckBox* cbA;
+  TEdit* edB;
+};
+
+FormDeclaration Decl() {
+  return {"TfrmDecl", {"decl", "decl2"}, "90_essai", [] { return CreateForm<TfrmDecl>(); }, {9103}};
+}
+
+bool Mentions(const std::vector<std::string>& problems, const std::string& what) {
+  for (const auto& p : problems) {
+    if (p.find(what) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class DeclaredDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::ResetSession();
+    host::Session().Langue = "fr";
+    data_ = store_.Dir() / "data";
+    for (const char* e : {"fr", "en"}) std::filesystem::create_directories(data_ / "lang" / e);
+    std::filesystem::create_directories(data_ / "defaults");
+  }
+  void Write(const std::filesystem::path& p, const std::string& body) { std::ofstream(p, std::ios::binary) << body; }
+  test::TempStore store_;
+  std::filesystem::path data_;
+};
+
+TEST_F(DeclaredDataTest, TheGeneratedDefaultsImportAsTheDesignValuesAndPassTheCheck) {
+  const std::string text = host::DefaultsRegText({Decl()}, "90_essai");
+  const auto blocks = platform::registry::ParseRegText(text);
+  ASSERT_EQ(blocks.size(), 2u);
+  platform::registry::ImportBlocks(store_.Store(), blocks, false);
+  EXPECT_EQ(store_.Store().ReadString(host::SectionKey("decl2"), "edB"), "C:\\dossier");
+  EXPECT_EQ(store_.Store().ReadString(host::SectionKey("decl"), "cbA"), "0");
+
+  Write(data_ / "defaults" / "90_essai.reg", text);
+  const std::string lng = "9100 \"Essai\"\n9101 \"A\"\n9102 \"C\"\n9103 \"Message\"\n";
+  Write(data_ / "lang" / "fr" / "90_essai.lng", lng);
+  Write(data_ / "lang" / "en" / "90_essai.lng", lng);
+  Write(data_ / "lang" / "fr" / "10_framework.lng", "991 x\n992 x\n997 x\n");
+  Write(data_ / "lang" / "en" / "10_framework.lng", "991 x\n992 x\n997 x\n");
+  EXPECT_EQ(host::CheckDeclaredData({Decl()}, "90_essai", data_.string()), std::vector<std::string>{});
+}
+
+TEST_F(DeclaredDataTest, EachDisagreementIsNamed) {
+  Write(data_ / "lang" / "fr" / "90_essai.lng", "9100 a\n9101 b\n9102 c\n9103 d\n9199 \"unused\"\n");
+  Write(data_ / "lang" / "en" / "90_essai.lng", "9100 a\n9101 b\n9103 d\n");
+  Write(data_ / "lang" / "fr" / "10_framework.lng", "991 x\n992 x\n997 x\n9100 again\n");
+  Write(data_ / "lang" / "en" / "10_framework.lng", "991 x\n992 x\n");
+  Write(data_ / "defaults" / "90_essai.reg",
+        "Vexmont Registry Editor Version 1\n[Software\\Brenlow\\vexmont6\\decl]\n\"cbA\"=\"1\"\n\"edB\"=\"C:\\\\dossier\"\n"
+        "[Software\\Brenlow\\vexmont6\\autre]\n\"x\"=\"1\"\n");
+  const auto problems = host::CheckDeclaredData({Decl()}, "90_essai", data_.string());
+  for (const char* what : {"fr: 90_essai.lng holds text 9199", "en: text 9102 is used but missing",
+                           "en: text 997 is used but missing", "fr: text 9100 is in 10_framework.lng and again in 90_essai.lng",
+                           "section \"decl2\" is missing", "section \"decl\" holds cbA=\"1\"",
+                           "key \"Software\\Brenlow\\vexmont6\\autre\" is declared by no form"}) {
+    EXPECT_TRUE(Mentions(problems, what)) << what;
+  }
+  EXPECT_EQ(problems.size(), 7u);
+}
+
+TEST_F(DeclaredDataTest, PersistingAControlThatKeepsNoValueIsADeclarationError) {
+  FormDeclaration d = Decl();
+  d.create = [] {
+    auto f = CreateForm<TfrmDecl>();
+    f->SetPersisted({"labC"});
+    return std::unique_ptr<TForm>(std::move(f));
+  };
+  EXPECT_THROW(host::DeclaredDefaults(d), EngineError);
+}
+
+// The shipped data against every form this build declares. With
+// VX_REGENERATE_DEFAULTS=1 the defaults fragments are first rewritten from
+// the declarations (review the diff).
+TEST(ShippedDataTest, EveryDeclaredFragmentAgreesWithTheDataFolder) {
+  host::ResetSession();
+  host::Session().Langue = "fr";
+  host::WireCommands();
+  host::DeclareFrameworkForms();
+  const std::string data = std::string(VX_SOURCE_DIR) + "/data";
+  std::set<std::string> fragments;
+  for (const auto& d : FormDeclarations()) fragments.insert(d.fragment);
+  ASSERT_TRUE(fragments.count("10_framework"));
+  const char* regen = std::getenv("VX_REGENERATE_DEFAULTS");
+  for (const std::string& fragment : fragments) {
+    bool hasSections = false;
+    for (const auto& d : FormDeclarations()) hasSections |= d.fragment == fragment && !d.sections.empty();
+    if (regen && std::string(regen) == "1" && hasSections) {
+      std::ofstream(data + "/defaults/" + fragment + ".reg", std::ios::binary)
+          << host::DefaultsRegText(FormDeclarations(), fragment);
+    }
+    EXPECT_EQ(host::CheckDeclaredData(FormDeclarations(), fragment, data), std::vector<std::string>{}) << fragment;
+  }
+}
+
+}  // namespace
