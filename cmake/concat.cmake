@@ -1,8 +1,9 @@
-# Joins text fragments into one file: cmake -DOUT=file -DFRAGMENTS=a;b -P concat.cmake
+# Joins text fragments into one file: cmake -DOUT=file -DFRAGMENTS=a|b -P concat.cmake
 get_filename_component(dir "${OUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${dir}")
+string(REPLACE "|" ";" fragment_list "${FRAGMENTS}")
 set(content "")
-foreach(f IN LISTS FRAGMENTS)
+foreach(f IN LISTS fragment_list)
   file(READ "${f}" part)
   string(APPEND content "${part}")
   if(NOT part MATCHES "\n$")
