@@ -1,0 +1,353 @@
+"""The vexmont command: the engine's commands on DXF drawings."""
+
+import argparse
+import os
+import sys
+
+from . import Cancelled, EngineUnavailable, HostError, __version__
+
+EXIT_OK, EXIT_ERROR, EXIT_USAGE, EXIT_CANCELLED, EXIT_UNAVAILABLE = 0, 1, 2, 3, 4
+
+MAIN_HELP = """\
+Builds terrain models (TINs) and their contour lines in DXF drawings with
+the vexmont6 engine, as the engine's add-in does inside a CAD program.
+
+A command opens the engine's dialog, takes from the drawing the entities
+the dialog's choices name, lets the engine compute, and draws the result
+into the drawing. The drawing is saved only when the command has
+succeeded; the previous version is kept beside it as NAME.bak.
+
+Dialogs are real windows when a display is available. With --batch the
+choices you confirmed last time (kept in your settings store) are used
+without a window; "vexmont settings" shows them and changes them.
+"""
+
+MAIN_EPILOG = """\
+typical session:
+  vexmont triangulate survey.dxf --outline-layer OUTLINE --hole-layer HOLES
+  vexmont contours survey.dxf
+  vexmont render survey.dxf -o survey.png
+
+exit status: 0 done, 1 error (nothing saved), 2 wrong command line,
+3 cancelled in a dialog (nothing saved), 4 the installed engine lacks the
+command.
+
+Run "vexmont COMMAND --help" for the options of a command.
+"""
+
+TRIANGULATE_HELP = """\
+Builds the terrain model of a drawing and draws it as 3D faces.
+
+The triangulation dialog asks what to use: survey points (POINT entities,
+block references by their insertion point, or both, optionally only from
+some layers), break lines (3D polylines, optionally only from some layers),
+an outline and holes, and the layer that receives the triangles (emptied
+first if you ask for it). Closed 3D polylines are closed break lines.
+
+In a CAD program you would then pick the outline and the holes on screen;
+here you name them on the command line. They are used only when the dialog
+asks for an outline or for holes:
+  the outline: a closed polyline (LWPOLYLINE or POLYLINE), by its handle
+    (--outline) or as the only closed polyline of a layer (--outline-layer);
+  the holes: one position inside each hole (--hole X,Y, repeated), or the
+    points of a layer (--hole-layer). A hole must be closed by break lines.
+
+The engine writes its log beside the drawing (NAME_log.txt); if the dialog
+asks for the report, it is shown before the triangles are drawn.
+"""
+
+TRIANGULATE_EPILOG = """\
+examples:
+  vexmont triangulate survey.dxf
+  vexmont triangulate survey.dxf --batch --outline 2F --hole 1000250.5,2000310
+  vexmont triangulate survey.dxf --batch --outline-layer OUTLINE --hole-layer HOLES -o survey_tin.dxf
+"""
+
+CONTOURS_HELP = """\
+Draws the contour lines of a terrain model that is in the drawing as 3D
+faces (made by "vexmont triangulate").
+
+First the model-selection dialog asks for the layer of the model's faces
+(skip it with --faces-layer). Then the contour dialog lets you choose a
+contour model: up to five orders, each with its interval, layer, colour and
+width, coarsest first; every contour line is drawn once, by the coarsest
+order it belongs to. The dialog also sets how lines are drawn: plain
+polylines, smoothed polylines (smoothed by the engine, or by this program
+as a curve through the vertices or as a spline framed by them) or splines,
+an altitude range, and whether the orders' layers are emptied first.
+
+Plain and engine-smoothed lines are drawn as flat polylines at their level,
+with the order's width; splines have no width.
+"""
+
+CONTOURS_EPILOG = """\
+examples:
+  vexmont contours survey.dxf
+  vexmont contours survey.dxf --batch --faces-layer MNT
+"""
+
+RENDER_HELP = """\
+Draws a picture of the drawing, seen from above, so that the model and its
+contour lines can be looked at without a CAD program. Layers that are off
+or frozen are not shown. The picture's format follows the file's extension
+(.png, .svg, .pdf).
+"""
+
+SETTINGS_HELP = """\
+Shows a section of your settings store: the choices each dialog keeps
+between runs, one value per dialog control ("1" = checked, "0" = not).
+With --set, changes values of the section before showing it; only values
+the section already has can be set, since a dialog keeps only those. A
+model store ("courbes\\modeles") takes new models too: the name of the
+model, then its orders as the contour dialog stores them,
+active|interval|layer|colour|width| for each of the five orders.
+
+SECTION is a dialog's section ("triangulation", "courbes", "selectionmnt",
+"courbes\\modeles" for the contour models) or a full key path; without it,
+the product's own settings are shown.
+"""
+
+SETTINGS_EPILOG = """\
+examples:
+  vexmont settings triangulation
+  vexmont settings triangulation --set cbUseCont=1 --set edCalqTri=MNT
+  vexmont settings 'courbes\\modeles'
+  vexmont settings 'courbes\\modeles' --set "Survey 25/5=1|25.000|CN_MAJOR|1|0.500|1|5.000|CN_MINOR|8|0.000|0|1.000|cdn|3|0.000|0|1.000|cdn|4|0.000|0|1.000|cdn|5|0.000|"
+"""
+
+
+class _Formatter(argparse.RawDescriptionHelpFormatter):
+    def __init__(self, prog):
+        super().__init__(prog, max_help_position=30)
+
+
+def _add_dialog_options(parser):
+    group = parser.add_argument_group("dialogs").add_mutually_exclusive_group()
+    group.add_argument(
+        "--batch",
+        action="store_true",
+        help="no window: confirm every dialog with the choices you confirmed last time",
+    )
+    group.add_argument(
+        "--answers",
+        metavar="FILE",
+        help="answer the dialogs from a script FILE (automated runs)",
+    )
+
+
+def _add_output(parser, what):
+    parser.add_argument(
+        "-o",
+        "--output",
+        metavar="FILE",
+        help=f"save the drawing with the {what} as FILE instead of replacing DRAWING "
+        "(a FILE that exists is kept as NAME.bak)",
+    )
+
+
+def build_parser():
+    parser = argparse.ArgumentParser(
+        prog="vexmont", description=MAIN_HELP, epilog=MAIN_EPILOG, formatter_class=_Formatter
+    )
+    parser.add_argument("--version", action="version", version=f"vexmont {__version__}")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", title="commands")
+
+    tri = commands.add_parser(
+        "triangulate",
+        help="build the terrain model (TIN) of a drawing as 3D faces",
+        description=TRIANGULATE_HELP,
+        epilog=TRIANGULATE_EPILOG,
+        formatter_class=_Formatter,
+    )
+    tri.add_argument("drawing", metavar="DRAWING", help="the DXF drawing of the survey")
+    place = tri.add_argument_group("outline and holes")
+    where = place.add_mutually_exclusive_group()
+    where.add_argument("--outline", metavar="HANDLE", help="the handle of the closed polyline that bounds the model")
+    where.add_argument(
+        "--outline-layer", metavar="LAYER", help="the layer whose only closed polyline bounds the model"
+    )
+    place.add_argument(
+        "--hole",
+        metavar="X,Y",
+        action="append",
+        default=[],
+        help="a position inside a hole of the model (repeat for each hole; "
+        "write --hole=X,Y when X is negative)",
+    )
+    place.add_argument("--hole-layer", metavar="LAYER", help="a layer of points, one inside each hole")
+    _add_dialog_options(tri)
+    _add_output(tri, "model")
+
+    cn = commands.add_parser(
+        "contours",
+        help="draw the contour lines of a terrain model",
+        description=CONTOURS_HELP,
+        epilog=CONTOURS_EPILOG,
+        formatter_class=_Formatter,
+    )
+    cn.add_argument("drawing", metavar="DRAWING", help="the DXF drawing that holds the model's 3D faces")
+    cn.add_argument(
+        "--faces-layer",
+        metavar="LAYER",
+        help="the layer of the model's 3D faces (instead of the model-selection dialog)",
+    )
+    _add_dialog_options(cn)
+    _add_output(cn, "contour lines")
+
+    rd = commands.add_parser(
+        "render",
+        help="draw a picture (PNG) of a drawing",
+        description=RENDER_HELP,
+        epilog="example:\n  vexmont render survey.dxf -o survey.png --layers MNT,CN_MAJ,CN_MIN\n",
+        formatter_class=_Formatter,
+    )
+    rd.add_argument("drawing", metavar="DRAWING", help="the DXF drawing to show")
+    rd.add_argument("-o", "--output", metavar="FILE", required=True, help="the picture to write, e.g. survey.png")
+    rd.add_argument("--layers", metavar="L1,L2", help="show only these layers (comma-separated)")
+    rd.add_argument("--dpi", type=int, default=150, help="resolution in dots per inch (default 150)")
+    rd.add_argument("--width", type=float, default=12.0, help="width of the picture in inches (default 12)")
+    rd.add_argument(
+        "--background", choices=("light", "dark"), default="light", help="white (default) or dark background"
+    )
+
+    st = commands.add_parser(
+        "settings",
+        help="show or change the stored choices of a dialog",
+        description=SETTINGS_HELP,
+        epilog=SETTINGS_EPILOG,
+        formatter_class=_Formatter,
+    )
+    st.add_argument("section", metavar="SECTION", nargs="?", default="", help="the section to show")
+    st.add_argument(
+        "--set", metavar="NAME=VALUE", action="append", default=[], help="change a value first (repeatable)"
+    )
+    st.add_argument("--reg", action="store_true", help="print the section in the text form vexmont-reg imports")
+    return parser
+
+
+def _say(text):
+    print(text, file=sys.stderr)
+
+
+def _session():
+    from .conversations import Session
+
+    return Session(report=lambda text: _say("vexmont: " + text))
+
+
+def _choose_ui(args):
+    from .conversations import ui_choice
+
+    choice, note = ui_choice(batch=args.batch, answers=args.answers)
+    if args.answers and not os.path.isfile(args.answers):
+        raise HostError(f"{args.answers}: no such answer script")
+    if note:
+        _say("vexmont: " + note)
+    # Read by the engine when it first shows a dialog in this process.
+    os.environ["VEXMONT_UI"] = choice
+
+
+def _triangulate(args):
+    from .conversations import triangulate
+
+    _choose_ui(args)
+    r = triangulate(
+        args.drawing,
+        outline=args.outline,
+        outline_layer=args.outline_layer,
+        holes=args.hole,
+        hole_layer=args.hole_layer,
+        output=args.output,
+        session=_session(),
+    )
+    parts = [f"{r.points} points", f"{r.break_lines} break lines"]
+    if r.outline:
+        parts.append(f"outline {r.outline}")
+    if r.holes:
+        parts.append(f"{r.holes} hole{'s' if r.holes != 1 else ''}")
+    print(f"{r.saved}: {r.triangles} triangles on layer {r.layer} from {', '.join(parts)}; log {r.log}")
+
+
+def _contours(args):
+    from .conversations import contours
+
+    _choose_ui(args)
+    r = contours(args.drawing, faces_layer=args.faces_layer, output=args.output, session=_session())
+    orders = ", ".join(f"{o.lines} at {o.interval:g} on {o.layer}" for o in r.orders) or "none"
+    print(f"{r.saved}: {r.lines} contour lines of model {r.model!r} ({orders}) from {r.faces} faces of layer {r.faces_layer}")
+
+
+def _render(args):
+    from .drawing import split_layer_list
+    from .render import render
+
+    layers = split_layer_list(args.layers) if args.layers else None
+    out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers)
+    print(f"{out}: picture of {args.drawing}")
+
+
+def _settings(args):
+    from .settings import SettingsStore, parse_contour_model, parse_reg_text, section_key
+
+    store = SettingsStore()
+    key = section_key(args.section)
+    if args.set:
+        current = store.key(key)
+        # A model store holds whatever models the user names.
+        models = current.key.rsplit("\\", 1)[-1].casefold() == "modeles"
+        for item in args.set:
+            name, sep, value = item.partition("=")
+            name = name.strip()
+            if not sep or not name:
+                raise HostError(f"{item!r}: write NAME=VALUE")
+            if name not in current and not models:
+                known = ", ".join(current.values) or "none"
+                raise HostError(f"{current.key} has no value {name!r} (its values: {known})")
+            if models and current.key.casefold() == section_key("courbes\\modeles").casefold():
+                parse_contour_model(name, value)
+        for item in args.set:
+            name, _, value = item.partition("=")
+            name = name.strip()
+            spelled = next((n for n in current.values if n.casefold() == name.casefold()), name)
+            store.write(current.key, spelled, value)
+    text = store.export(key)
+    if args.reg:
+        sys.stdout.write(text)
+        return
+    for path, values in parse_reg_text(text):
+        print(f"[{path}]")
+        width = max((len(n) for n in values), default=0)
+        for name, value in values.items():
+            shown = value if isinstance(value, str) else (value.hex(",") if isinstance(value, bytes) else str(value))
+            print(f"  {(name or '(default)').ljust(width)}  {shown}")
+        print()
+
+
+COMMANDS = {"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings}
+
+
+def main(argv=None):
+    parser = build_parser()
+    args = parser.parse_args(argv)
+    if not args.command:
+        parser.print_help()
+        return EXIT_USAGE
+    try:
+        COMMANDS[args.command](args)
+    except Cancelled as e:
+        _say(f"vexmont: {e}")
+        return EXIT_CANCELLED
+    except EngineUnavailable as e:
+        _say(f"vexmont: {e}")
+        return EXIT_UNAVAILABLE
+    except HostError as e:
+        _say(f"vexmont: {e}")
+        return EXIT_ERROR
+    except KeyboardInterrupt:
+        _say("vexmont: interrupted; nothing was saved")
+        return EXIT_CANCELLED
+    return EXIT_OK
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,415 @@
+"""The conversations with the engine: what the host hands over, which
+dialog and steps it runs, in which order, and what it draws.
+
+Every conversation follows one pattern: the drawing's layers go into
+AXCalques; the command's dialog runs (its choices land in its settings
+section); the host gathers the entities the settings name and calls the
+command's steps; it draws what comes back. The drawing is changed in memory
+only and saved once, at the end, when everything has succeeded.
+"""
+
+import math
+import os
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import numpy as np
+
+from . import Cancelled, EngineFailure, EngineUnavailable, HostError
+from .drawing import Drawing, split_layer_list
+from .messages import engine_text
+from .settings import SettingsStore
+from .smoothing import bspline, fit_through, is_closed
+
+PROGID = "vexmont6.vxmt6"
+E_NOTIMPL = 0x80004001
+
+# Dialog and step codes.
+TRIANGULATION_DIALOG = 100
+TRI_NEW_RUN, TRI_BREAK_LINE, TRI_POINTS, TRI_OUTLINE, TRI_HOLES, TRI_COMPUTE = 111, 112, 113, 114, 115, 116
+CONTOUR_DIALOG = 180
+CONTOUR_LEVELS, CONTOUR_NEXT, CONTOUR_RELEASE = 181, 182, 183
+MODEL_SELECTION_DIALOG = 9999
+
+MSG_TOO_FEW_POINTS = 704
+MSG_NO_TRIANGLE = 706
+
+CLOSED = -1  # AXData[0] of a closed line
+OPEN = 0
+
+
+class Session:
+    """The engine object and the settings store used by one conversation.
+
+    `report` receives the notes a CAD program would print on its command
+    line (an option that is ignored, an outline that was not given)."""
+
+    def __init__(self, engine=None, settings=None, report=None):
+        self._engine = engine
+        self.settings = settings or SettingsStore()
+        self.report = report or (lambda text: None)
+
+    @property
+    def engine(self):
+        if self._engine is None:
+            try:
+                import vexmont
+            except ImportError as e:
+                raise HostError(f"the vexmont client module cannot be loaded ({e}); is the engine installed?") from None
+            try:
+                self._engine = vexmont.CreateObject(PROGID)
+            except vexmont.ComError as e:
+                raise HostError(
+                    f"the engine cannot be created ({e.description or hex(e.hresult & 0xFFFFFFFF)}); "
+                    "register it with: vxregsvr /i PREFIX/lib/libvxmt60.so"
+                ) from None
+        return self._engine
+
+    def lance(self, code):
+        """Runs one dialog or step and returns `resultat`."""
+        import vexmont
+
+        eng = self.engine
+        try:
+            eng.lance(str(code))
+        except vexmont.ComError as e:
+            if e.hresult & 0xFFFFFFFF == E_NOTIMPL:
+                raise EngineUnavailable(e.description or f"command {code} is not available in this engine") from None
+            raise EngineFailure(f"the engine failed at command {code}: {e.description}") from None
+        return eng.resultat
+
+    def text(self, number, fallback):
+        return engine_text(self.settings, number, fallback)
+
+
+def _points_array(*parts):
+    arrays = [np.asarray(p, dtype=np.float64).reshape(-1, 3) for p in parts if len(p)]
+    return np.vstack(arrays) if arrays else np.zeros((0, 3))
+
+
+def _flat(points):
+    return np.ascontiguousarray(np.asarray(points, dtype=np.float64).reshape(-1))
+
+
+def _drawing_name(path):
+    """The drawing's name as the engine takes it: the path without extension."""
+    path = Path(path).resolve()
+    return str(path.with_suffix("")) if path.suffix else str(path)
+
+
+# --- triangulation ----------------------------------------------------------
+
+
+@dataclass
+class TriangulationResult:
+    triangles: int
+    layer: str
+    points: int
+    break_lines: int
+    outline: str | None
+    holes: int
+    log: Path
+    saved: Path
+    backup: Path | None
+    erased: int = 0
+
+
+def _stamp(path):
+    try:
+        st = path.stat()
+    except FileNotFoundError:
+        return None
+    return (st.st_mtime_ns, st.st_size, st.st_ino)
+
+
+def parse_hole(text):
+    """A hole position "X,Y" (or "X,Y,Z")."""
+    parts = [p.strip() for p in text.split(",")]
+    try:
+        values = [float(p) for p in parts]
+    except ValueError:
+        values = []
+    if len(values) not in (2, 3) or not all(math.isfinite(v) for v in values):
+        raise HostError(f"{text!r} is not a position: write it as X,Y")
+    return values + [0.0] * (3 - len(values))
+
+
+def _outline(drawing, handle, layer):
+    if handle:
+        return drawing.polyline(handle)
+    if layer:
+        closed = [p for p in drawing.polylines([layer]) if p.closed]
+        if len(closed) == 1:
+            return closed[0]
+        if not closed:
+            raise HostError(f"layer {layer} holds no closed polyline to use as the outline")
+        handles = ", ".join(p.handle for p in closed)
+        raise HostError(f"layer {layer} holds {len(closed)} closed polylines ({handles}): name one with --outline HANDLE")
+    return None
+
+
+def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=None, output=None, session=None):
+    """Builds the terrain model of a drawing and draws its triangles.
+
+    `outline` is the handle of the polyline that bounds the model and
+    `outline_layer` a layer holding it; `holes` are X,Y positions, one inside
+    each hole, and `hole_layer` a layer of points marking them. They are used
+    when the triangulation settings ask for an outline and for holes."""
+    session = session or Session()
+    drawing = Drawing.open(path)
+    target = Path(output) if output else drawing.path
+
+    # What the user picks in a CAD program is checked before the dialog, so
+    # that a wrong handle or layer costs nothing.
+    outline_line = _outline(drawing, outline, outline_layer)
+    hole_points = _points_array([parse_hole(h) for h in holes] if holes else [])
+    if hole_layer:
+        marked = _points_array(drawing.points([hole_layer]), drawing.block_points([hole_layer]))
+        if not len(marked):
+            raise HostError(f"layer {hole_layer} holds no point to mark a hole")
+        hole_points = _points_array(hole_points, marked)
+
+    eng = session.engine
+    eng.AXCalques = drawing.layer_triples()
+    if session.lance(TRIANGULATION_DIALOG) != 1:
+        raise Cancelled("triangulation cancelled; the drawing is unchanged")
+    s = session.settings.section("triangulation")
+
+    use_points = s.flag("cbSelPoints")
+    use_breaks = s.flag("cbSelRup")
+    use_outline = s.flag("cbUseCont")
+    use_holes = use_breaks and s.flag("cbUseTrous")  # the dialog offers holes only with break lines
+    layer = s.text("edCalqTri").strip()
+    if not layer:
+        raise HostError("the triangulation settings name no layer for the triangles (edCalqTri)")
+
+    points = np.zeros((0, 3))
+    if use_points:
+        layers = split_layer_list(s.text("edCalqPoints")) if s.flag("cbFiltCalqPoints") else None
+        if layers == []:
+            session.report("the point layer filter names no layer: points of every layer are used")
+            layers = None
+        if s.flag("blocs"):
+            points = drawing.block_points(layers)
+        elif s.flag("pointsblocs"):
+            points = _points_array(drawing.points(layers), drawing.block_points(layers))
+        else:
+            points = drawing.points(layers)
+
+    break_lines = []
+    if use_breaks:
+        layers = split_layer_list(s.text("edCalqRup")) if s.flag("cbFiltCalqRup") else None
+        if layers == []:
+            session.report("the break-line layer filter names no layer: 3D polylines of every layer are used")
+            layers = None
+        skip = outline_line.handle if outline_line is not None else None
+        break_lines = [p for p in drawing.polylines(layers, kinds=("3d",)) if p.handle != skip and len(p.points)]
+
+    if not len(points) and not break_lines:
+        raise HostError(f"{drawing.path}: the drawing holds nothing to triangulate with the current settings")
+
+    if use_outline and outline_line is None:
+        session.report("the settings ask for an outline but none was given (--outline): the model is not bounded")
+    if not use_outline and outline_line is not None:
+        session.report("the outline is not used: the triangulation settings do not ask for one")
+        outline_line = None
+    if use_holes and not len(hole_points):
+        session.report("the settings ask for holes but none was given (--hole, --hole-layer)")
+    if not use_holes and len(hole_points):
+        session.report("the holes are not used: the triangulation settings do not ask for them with break lines")
+        hole_points = np.zeros((0, 3))
+
+    # The run: points first, since step 113 replaces the point list that
+    # the line steps add their vertices to.
+    session.lance(TRI_NEW_RUN)
+    if len(points):
+        eng.AXPoints = _flat(points)
+        session.lance(TRI_POINTS)
+    for line in break_lines:
+        eng.AXPoints = _flat(line.points)
+        eng.AXData = [CLOSED if line.closed else OPEN]
+        session.lance(TRI_BREAK_LINE)
+    if outline_line is not None:
+        eng.AXPoints = _flat(outline_line.points)
+        eng.AXData = [CLOSED if outline_line.closed else OPEN]
+        session.lance(TRI_OUTLINE)
+    if len(hole_points):
+        eng.AXPoints = _flat(hole_points)
+        session.lance(TRI_HOLES)
+
+    name = _drawing_name(target)
+    log = Path(name + "_log.txt")
+    before = _stamp(log)
+    eng.AXData = [name]
+    count = session.lance(TRI_COMPUTE)
+
+    if count < 0:
+        raise EngineFailure(session.text(MSG_NO_TRIANGLE, "the triangulation failed") + " (engine message 706)")
+    if count == 0:
+        # The log is written once the model is built, before the report.
+        written = _stamp(log) not in (None, before)
+        if written and s.flag("cbRapport"):
+            raise Cancelled("the report was not confirmed: no triangle was drawn; the drawing is unchanged")
+        if written:
+            raise EngineFailure(
+                f"no triangle is left once the outside and the holes are removed (see {log}); "
+                "is the outline closed, and is every hole closed by break lines?"
+            )
+        raise EngineFailure(
+            session.text(MSG_TOO_FEW_POINTS, "too few points, or all the points lie on one line")
+            + " (engine message 704); the drawing is unchanged"
+        )
+
+    corners = np.asarray(eng.AXPoints, dtype=np.float64)
+    if corners.size != 9 * count:
+        raise EngineFailure(f"the engine announced {count} triangles but returned {corners.size} coordinates")
+    erased = drawing.erase_layer(layer) if s.flag("cbDelCalq") else 0
+    for triangle in corners.reshape(count, 3, 3):
+        drawing.add_face(triangle, layer)
+    saved, backup = drawing.save(target)
+    return TriangulationResult(
+        triangles=count,
+        layer=layer,
+        points=len(points),
+        break_lines=len(break_lines),
+        outline=outline_line.handle if outline_line is not None else None,
+        holes=len(hole_points),
+        log=log,
+        saved=saved,
+        backup=backup,
+        erased=erased,
+    )
+
+
+# --- contour lines ----------------------------------------------------------
+
+
+@dataclass
+class OrderResult:
+    order: int  # 1 to 5
+    interval: float
+    layer: str
+    lines: int
+
+
+@dataclass
+class ContourResult:
+    model: str
+    faces_layer: str
+    faces: int
+    entity: str
+    orders: list = field(default_factory=list)
+    saved: Path | None = None
+    backup: Path | None = None
+
+    @property
+    def lines(self):
+        return sum(o.lines for o in self.orders)
+
+
+def contour_entity(courbes):
+    """How the stored contour settings ask the lines to be drawn: "plain",
+    "engine" (smoothed by the engine, drawn plain), "fit" (a curve through the
+    vertices), "bspline" (a spline the vertices frame) or "spline" (SPLINE
+    entities)."""
+    if courbes.flag("entspl"):
+        return "spline"
+    if courbes.flag("entpollis"):
+        if courbes.flag("liint"):
+            return "engine"
+        if courbes.flag("lispl"):
+            return "bspline"
+        return "fit"
+    return "plain"
+
+
+def _draw_contour(drawing, line, order, entity, density):
+    closed = is_closed(line)
+    if entity == "spline":
+        drawing.add_spline(line, order.layer, order.colour)
+        return
+    if entity == "fit":
+        line = fit_through(line)
+    elif entity == "bspline":
+        line = bspline(line, density)
+    if closed and len(line) > 3:
+        line = line[:-1]
+    drawing.add_polyline(line, order.layer, order.colour, order.width, closed=closed, kind="lw")
+
+
+def contours(path, *, faces_layer=None, output=None, session=None):
+    """Draws the contour lines of the terrain model held by a layer of 3D
+    faces, with the contour model and options of the contour dialog."""
+    session = session or Session()
+    drawing = Drawing.open(path)
+    target = Path(output) if output else drawing.path
+    eng = session.engine
+    eng.AXCalques = drawing.layer_triples()
+
+    if faces_layer is None:
+        if session.lance(MODEL_SELECTION_DIALOG) != 1:
+            raise Cancelled("model selection cancelled; the drawing is unchanged")
+        selection = session.settings.section("selectionmnt")
+        faces_layer = selection.text("calque1").strip()
+        if not faces_layer:
+            raise HostError("the model selection names no layer (calque1)")
+        if selection.flag("selec"):
+            session.report(f"every 3D face of layer {faces_layer} is used")
+    faces = drawing.faces([faces_layer])
+    triangles = [t for f in faces for t in f.triangles()]
+    if not triangles:
+        raise HostError(f"layer {faces_layer} holds no 3D face: build the model first (vexmont triangulate)")
+
+    eng.AXPoints = _flat(np.array(triangles))
+    # The dialog loads the model into the command's working state, whichever
+    # button closes it; step 183 releases it whatever happens next. Its own
+    # failure is reported only when nothing failed before.
+    try:
+        if session.lance(CONTOUR_DIALOG) != 1:
+            raise Cancelled("contour lines cancelled; the drawing is unchanged")
+        courbes = session.settings.section("courbes")
+        model = session.settings.contour_model(courbes.text("modele"))
+        entity = contour_entity(courbes)
+        density = courbes.integer("lidens", 8)
+        result = ContourResult(model.name, faces_layer, len(faces), entity)
+        active = [(k, o) for k, o in enumerate(model.orders, 1) if o.active]
+        if not active:
+            raise HostError(f"the contour model {model.name!r} has no active order")
+        if courbes.flag("effcalq"):
+            for name in dict.fromkeys(o.layer for _, o in active):
+                drawing.erase_layer(name)
+        for number, order in active:
+            if order.interval <= 0:
+                session.report(f"order {number} of model {model.name!r} has no interval and is skipped")
+                continue
+            eng.AXData = [float(order.interval)]
+            session.lance(CONTOUR_LEVELS)
+            drawn = 0
+            while session.lance(CONTOUR_NEXT) == 1:
+                _draw_contour(drawing, np.asarray(eng.AXPoints, dtype=np.float64).reshape(-1, 3), order, entity, density)
+                drawn += 1
+            result.orders.append(OrderResult(number, order.interval, order.layer, drawn))
+    except BaseException:
+        try:
+            session.lance(CONTOUR_RELEASE)
+        except HostError:
+            pass
+        raise
+    session.lance(CONTOUR_RELEASE)
+    result.saved, result.backup = drawing.save(target)
+    return result
+
+
+def ui_choice(batch=False, answers=None, environ=os.environ):
+    """The VEXMONT_UI value for the dialogs: "batch" (the stored settings),
+    "script:FILE" (scripted answers), or real windows. Without a display and
+    without a choice the stored settings are used; returns (choice, note)."""
+    if batch:
+        return "batch", None
+    if answers:
+        return "script:" + str(Path(answers).resolve()), None
+    if environ.get("VEXMONT_UI"):
+        return environ["VEXMONT_UI"], None
+    if environ.get("DISPLAY") or environ.get("WAYLAND_DISPLAY"):
+        return "qt", None
+    return "batch", "no display: the dialogs are confirmed with the stored settings, as with --batch"

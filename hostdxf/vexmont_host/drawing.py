@@ -1,0 +1,339 @@
+"""The drawing as the conversations see it: a DXF file read and written with
+ezdxf.
+
+Only the model space takes part. Layer names are compared without regard to
+case, as a CAD program does. Coordinates are returned in the world
+coordinate system, whatever plane an entity was drawn in.
+
+Nothing is written to disk until `save`, which replaces the file in one step
+and keeps the previous version beside it, so a drawing is never left
+half-written.
+"""
+
+import os
+import shutil
+import stat
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+import numpy as np
+
+import ezdxf
+from ezdxf.lldxf import const as dxfconst
+
+from . import HostError
+from .colours import to_dxf
+
+# A vertex of a spline-fit POLYLINE that only frames the curve.
+_FRAME_VERTEX = dxfconst.VTX_SPLINE_FRAME_CONTROL_POINT
+
+
+class DrawingError(HostError):
+    """The drawing cannot be read or written; the file on disk is unchanged."""
+
+
+@dataclass(frozen=True)
+class Layer:
+    name: str
+    colour: int  # the layer's own colour, 1 to 255
+    on: bool
+    frozen: bool
+
+
+@dataclass
+class Polyline:
+    handle: str
+    layer: str
+    kind: str  # "3d" (3D POLYLINE), "2d" (2D POLYLINE) or "lw" (LWPOLYLINE)
+    closed: bool
+    points: np.ndarray  # (n, 3)
+
+
+@dataclass
+class Face:
+    handle: str
+    layer: str
+    corners: np.ndarray  # (4, 3); a triangle repeats its third corner
+
+    def triangles(self):
+        """One triangle (corners 1, 2, 3), or two when the face has four
+        distinct corners (1, 2, 3 and 1, 3, 4)."""
+        c = self.corners
+        if np.array_equal(c[3], c[2]) or np.array_equal(c[3], c[0]):
+            return [c[:3]]
+        return [c[:3], c[[0, 2, 3]]]
+
+
+def _layer_test(layers):
+    """A test on layer names: everything when `layers` is None."""
+    if layers is None:
+        return lambda name: True
+    wanted = {name.strip().casefold() for name in layers}
+    return lambda name: name.casefold() in wanted
+
+
+def split_layer_list(text):
+    """Layer names from a comma-separated list, blanks around names removed."""
+    return [name.strip() for name in text.split(",") if name.strip()]
+
+
+def _xyz(rows):
+    return np.array([[float(p[0]), float(p[1]), float(p[2])] for p in rows], dtype=np.float64).reshape(-1, 3)
+
+
+class Drawing:
+    """A DXF drawing opened for one command."""
+
+    def __init__(self, doc, path):
+        self.doc = doc
+        self.path = Path(path)
+        self.msp = doc.modelspace()
+
+    # --- reading ---------------------------------------------------------
+
+    @classmethod
+    def open(cls, path):
+        path = Path(path)
+        if not path.exists():
+            raise DrawingError(f"{path}: no such drawing")
+        if path.is_dir():
+            raise DrawingError(f"{path} is a folder, not a drawing")
+        try:
+            doc = ezdxf.readfile(str(path))
+        except PermissionError:
+            raise DrawingError(f"{path}: permission denied, the drawing cannot be read") from None
+        except ezdxf.DXFError as e:
+            raise DrawingError(f"{path} is damaged and cannot be read: {e}") from None
+        except (OSError, UnicodeError, ValueError) as e:
+            # ezdxf reports a file that is no DXF at all as an OSError.
+            raise DrawingError(f"{path} is not a DXF drawing that can be read: {e}") from None
+        return cls(doc, path)
+
+    @classmethod
+    def new(cls, path, dxfversion="R2010"):
+        """An empty drawing that `save` will write to `path`."""
+        return cls(ezdxf.new(dxfversion), path)
+
+    def layers(self):
+        """The layer table, then the layers that entities name without the
+        table having them (a CAD program creates those when it loads the
+        file: on, thawed, white)."""
+        found = []
+        for layer in self.doc.layers:
+            colour = abs(layer.dxf.color) or 7
+            found.append(Layer(layer.dxf.name, colour, layer.is_on(), layer.is_frozen()))
+        known = {layer.name.casefold() for layer in found}
+        for e in self.msp:
+            name = e.dxf.layer
+            if name.casefold() not in known:
+                known.add(name.casefold())
+                found.append(Layer(name, 7, True, False))
+        return found
+
+    def layer_triples(self):
+        """The layers as the engine reads them: name, state (the layer's
+        colour, negative when the layer is switched off), frozen flag (1 or 0)."""
+        triples = []
+        for layer in self.layers():
+            triples += [layer.name, layer.colour if layer.on else -layer.colour, 1 if layer.frozen else 0]
+        return triples
+
+    def _entities(self, dxftype, layers):
+        on_layer = _layer_test(layers)
+        return (e for e in self.msp if e.dxftype() == dxftype and on_layer(e.dxf.layer))
+
+    def points(self, layers=None):
+        """The POINT entities, (n, 3)."""
+        return _xyz(e.dxf.location for e in self._entities("POINT", layers))
+
+    def block_points(self, layers=None):
+        """The insertion points of the block references (INSERT), (n, 3)."""
+        return _xyz(e.ocs().to_wcs(e.dxf.insert) for e in self._entities("INSERT", layers))
+
+    def polylines(self, layers=None, kinds=("3d", "2d", "lw")):
+        """The polylines of the given kinds, in drawing order."""
+        on_layer = _layer_test(layers)
+        found = []
+        for e in self.msp:
+            if e.dxftype() in ("POLYLINE", "LWPOLYLINE") and on_layer(e.dxf.layer):
+                line = self._as_polyline(e)
+                if line is not None and line.kind in kinds:
+                    found.append(line)
+        return found
+
+    def polyline(self, handle):
+        """The polyline with this handle (as the CAD program shows it)."""
+        entity = self.doc.entitydb.get(handle.strip().upper())
+        if entity is None or entity.is_virtual or entity.dxf.owner != self.msp.layout_key:
+            raise DrawingError(f"{self.path}: no entity with handle {handle} in the model space")
+        line = self._as_polyline(entity)
+        if line is None:
+            raise DrawingError(f"{self.path}: entity {handle} is a {entity.dxftype()}, not a polyline")
+        return line
+
+    @staticmethod
+    def _as_polyline(e):
+        if e.dxftype() == "LWPOLYLINE":
+            return Polyline(e.dxf.handle, e.dxf.layer, "lw", e.closed, _xyz(e.vertices_in_wcs()))
+        if e.dxftype() != "POLYLINE" or not (e.is_3d_polyline or e.is_2d_polyline):
+            return None
+        vertices = [v for v in e.vertices if not v.dxf.flags & _FRAME_VERTEX]
+        if e.is_3d_polyline:
+            return Polyline(e.dxf.handle, e.dxf.layer, "3d", e.is_closed, _xyz(v.dxf.location for v in vertices))
+        ocs = e.ocs()
+        z = e.dxf.elevation[2]
+        points = (ocs.to_wcs((v.dxf.location[0], v.dxf.location[1], z)) for v in vertices)
+        return Polyline(e.dxf.handle, e.dxf.layer, "2d", e.is_closed, _xyz(points))
+
+    def faces(self, layers=None):
+        """The 3DFACE entities, in drawing order."""
+        return [
+            Face(e.dxf.handle, e.dxf.layer, _xyz([e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3]))
+            for e in self._entities("3DFACE", layers)
+        ]
+
+    # --- writing ---------------------------------------------------------
+
+    def ensure_layer(self, name):
+        if name not in self.doc.layers:
+            try:
+                self.doc.layers.add(name)
+            except (ezdxf.DXFError, ValueError) as e:
+                raise DrawingError(f"{name!r} is not a valid layer name: {e}") from None
+
+    def _attribs(self, layer, colour):
+        self.ensure_layer(layer)
+        return {"layer": layer, "color": to_dxf(colour)}
+
+    def erase_layer(self, name):
+        """Deletes every entity of the model space on this layer; returns how many."""
+        on_layer = _layer_test([name])
+        doomed = [e for e in self.msp if on_layer(e.dxf.layer)]
+        for e in doomed:
+            self.msp.delete_entity(e)
+        return len(doomed)
+
+    def add_face(self, corners, layer, colour=0):
+        """A 3DFACE on three corners (in this order); `colour` is an engine
+        colour index (0 = the layer's colour, 256 = the block's)."""
+        c = [tuple(float(v) for v in p) for p in corners]
+        if len(c) != 3:
+            raise ValueError("a face is drawn from three corners")
+        return self.msp.add_3dface([c[0], c[1], c[2], c[2]], dxfattribs=self._attribs(layer, colour))
+
+    def add_polyline(self, points, layer, colour=0, width=0.0, closed=False, kind="lw"):
+        """A polyline through `points` (n, 3).
+
+        kind "lw": a flat polyline (LWPOLYLINE, or a 2D POLYLINE in an R12
+        drawing) at the altitude of its vertices, which must all share it;
+        `width` is its constant width. kind "3d": a 3D POLYLINE, which has no
+        width in a CAD program, so `width` is not used."""
+        pts = np.asarray(points, dtype=np.float64).reshape(-1, 3)
+        attribs = self._attribs(layer, colour)
+        if kind == "3d":
+            return self.msp.add_polyline3d([tuple(p) for p in pts], close=closed, dxfattribs=attribs)
+        if kind != "lw":
+            raise ValueError(f"unknown polyline kind {kind!r}")
+        z = float(pts[0, 2]) if len(pts) else 0.0
+        if len(pts) and np.any(np.abs(pts[:, 2] - z) > 1e-9):
+            raise ValueError("a flat polyline needs all its vertices at one altitude")
+        xy = [(float(x), float(y)) for x, y in pts[:, :2]]
+        if self.doc.dxfversion <= dxfconst.DXF12:
+            attribs.update(elevation=(0.0, 0.0, z), default_start_width=width, default_end_width=width)
+            return self.msp.add_polyline2d(xy, close=closed, dxfattribs=attribs)
+        attribs.update(elevation=z, const_width=width)
+        return self.msp.add_lwpolyline(xy, format="xy", close=closed, dxfattribs=attribs)
+
+    def add_spline(self, points, layer, colour=0):
+        """A SPLINE through the fit points `points` (n, 3)."""
+        if self.doc.dxfversion <= dxfconst.DXF12:
+            raise DrawingError(f"{self.path} is an R12 drawing, which cannot hold splines")
+        pts = [tuple(float(v) for v in p) for p in np.asarray(points, dtype=np.float64).reshape(-1, 3)]
+        return self.msp.add_spline(pts, dxfattribs=self._attribs(layer, colour))
+
+    # --- saving ----------------------------------------------------------
+
+    def save(self, target=None):
+        """Writes the drawing to `target` (default: the file it was read
+        from). The new file is complete on disk before it replaces the old
+        one; the old one is kept as NAME.bak. Returns (target, backup or None)."""
+        target = Path(target) if target is not None else self.path
+        if target.is_dir():
+            raise DrawingError(f"{target} is a folder; the drawing was not saved")
+        if target.exists() and not writable(target):
+            raise DrawingError(f"{target} is read-only; the drawing was not saved")
+        folder = target.parent
+        if folder.is_dir() and not writable(folder):
+            raise DrawingError(f"the folder {folder} is read-only; the drawing was not saved")
+        try:
+            fd, tmp = tempfile.mkstemp(prefix=f".{target.name}.", suffix=".tmp", dir=folder)
+        except OSError as e:
+            raise DrawingError(f"cannot write in {folder}: {e.strerror}; the drawing was not saved") from None
+        backup = None
+        try:
+            with os.fdopen(fd, "wt", encoding=self.doc.output_encoding, errors="dxfreplace") as out:
+                self.doc.write(out)
+                out.flush()
+                os.fsync(out.fileno())
+            if target.exists():
+                os.chmod(tmp, stat.S_IMODE(target.stat().st_mode))
+                backup = _backup_name(target)
+                _copy_atomically(target, backup)
+            else:
+                umask = os.umask(0)
+                os.umask(umask)
+                os.chmod(tmp, 0o666 & ~umask)
+            os.replace(tmp, target)
+        except BaseException as e:
+            try:
+                os.unlink(tmp)
+            except FileNotFoundError:
+                pass
+            if isinstance(e, OSError):
+                raise DrawingError(f"cannot save {target}: {e.strerror or e}; the drawing on disk is unchanged") from None
+            raise
+        _sync_folder(folder)
+        return target, backup
+
+
+def writable(path):
+    """False for a file or folder that the user may not write, or that is
+    marked read-only (no write permission for anyone), which a CAD program
+    respects even for an administrator."""
+    return os.access(path, os.W_OK) and bool(os.stat(path).st_mode & 0o222)
+
+
+def _backup_name(target):
+    backup = target.with_suffix(".bak")
+    return backup if backup != target else target.with_name(target.name + ".bak")
+
+
+def _copy_atomically(source, dest):
+    fd, tmp = tempfile.mkstemp(prefix=f".{dest.name}.", suffix=".tmp", dir=dest.parent)
+    try:
+        with os.fdopen(fd, "wb") as out, open(source, "rb") as src:
+            shutil.copyfileobj(src, out)
+            out.flush()
+            os.fsync(out.fileno())
+        shutil.copymode(source, tmp)
+        os.replace(tmp, dest)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except FileNotFoundError:
+            pass
+        raise
+
+
+def _sync_folder(folder):
+    try:
+        fd = os.open(folder, os.O_RDONLY)
+    except OSError:
+        return
+    try:
+        os.fsync(fd)
+    except OSError:
+        pass
+    finally:
+        os.close(fd)

@@ -1,0 +1,144 @@
+"""A picture of a drawing's model space in plan, for users without a CAD
+program: ezdxf's drawing add-on on matplotlib, written to PNG (or any format
+matplotlib knows from the file's extension).
+
+A few things differ from a plain plot, so that a model and its contours can
+be read: 3D faces are drawn first and their edges faintly, and a polyline
+whose width would vanish at the picture's scale is drawn as a bold line
+instead. A legend names the layers shown."""
+
+import os
+import tempfile
+from pathlib import Path
+
+from .drawing import Drawing, DrawingError, _layer_test, writable
+
+BACKGROUNDS = {"light": "#ffffff", "dark": "#212830"}
+FACE_FADE = 0.8  # how far face edges are blended into the background
+PLAN = 0.8  # share of the picture's width for the plan; the legend takes the rest
+
+
+def _blend(colour, background, amount):
+    a = [int(colour[i : i + 2], 16) for i in (1, 3, 5)]
+    b = [int(background[i : i + 2], 16) for i in (1, 3, 5)]
+    return "#" + "".join(f"{round(x + (y - x) * amount):02x}" for x, y in zip(a, b))
+
+
+def _widest(entity):
+    """The largest width of a polyline's segments, in drawing units."""
+    if entity.dxftype() == "LWPOLYLINE":
+        widths = [entity.dxf.const_width]
+        widths += [w for _, _, s, e, _ in entity.get_points("xyseb") for w in (s, e)]
+    else:
+        widths = [entity.dxf.default_start_width, entity.dxf.default_end_width]
+        widths += [w for v in entity.vertices for w in (v.dxf.start_width, v.dxf.end_width)]
+    return max(widths)
+
+
+def _frontend_class():
+    from ezdxf.addons.drawing import Frontend
+    from ezdxf.path import make_path
+
+    class PictureFrontend(Frontend):
+        def __init__(self, ctx, out, background, pixel):
+            super().__init__(ctx, out)
+            self.background = background
+            self.pixel = pixel
+            self.legend = {}  # layer -> (colour, kind), in drawing order
+
+        def override_properties(self, entity, properties):
+            if entity.dxftype() == "3DFACE":
+                properties.color = _blend(properties.color[:7], self.background, FACE_FADE)
+                properties.lineweight = 0.13
+            kind = "faces" if entity.dxftype() == "3DFACE" else "points" if entity.dxftype() == "POINT" else "lines"
+            self.legend.setdefault(entity.dxf.layer, (properties.color[:7], kind))
+
+        def draw_polyline_entity(self, entity, properties):
+            if entity.dxftype() in ("LWPOLYLINE", "POLYLINE") and entity.has_width and _widest(entity) < 2 * self.pixel:
+                properties.lineweight = max(properties.lineweight, 0.5)
+                self._designer.draw_path(make_path(entity), properties)
+                return
+            super().draw_polyline_entity(entity, properties)
+
+    return PictureFrontend
+
+
+def render(path, output, *, dpi=150, width=12.0, background="light", layers=None):
+    """Draws the drawing into `output`; `width` is the picture's width in
+    inches (its height follows the drawing), `layers` limits what is shown."""
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from ezdxf import bbox
+    from ezdxf.addons.drawing import RenderContext
+    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+    from ezdxf.addons.drawing.properties import LayoutProperties
+    from matplotlib.lines import Line2D
+
+    drawing = Drawing.open(path)
+    output = Path(output)
+    if output.is_dir():
+        raise DrawingError(f"{output} is a folder; give the picture's file name")
+    if output.exists() and not writable(output):
+        raise DrawingError(f"{output} is read-only; the picture was not written")
+    if output.parent.is_dir() and not writable(output.parent):
+        raise DrawingError(f"the folder {output.parent} is read-only; the picture was not written")
+    fmt = output.suffix.lstrip(".").lower() or "png"
+
+    msp = drawing.msp
+    shown = _layer_test(layers)
+    extent = bbox.extents((e for e in msp if shown(e.dxf.layer)), fast=True)
+    size_x, size_y = (extent.size.x, extent.size.y) if extent.has_data else (1.0, 1.0)
+    ratio = min(max(size_y / size_x, 0.2), 5.0) if size_x > 0 and size_y > 0 else 1.0
+    fig = plt.figure(figsize=(width, width * PLAN * ratio), dpi=dpi)
+    try:
+        if fmt not in fig.canvas.get_supported_filetypes():
+            raise DrawingError(f"{output}: unknown picture format {fmt!r} (use .png, .svg or .pdf)")
+        ax = fig.add_axes((0.01, 0.01, PLAN - 0.02, 0.98))
+        colour = BACKGROUNDS[background]
+        props = LayoutProperties.from_layout(msp)
+        props.set_colors(colour)
+        pixel = max(size_x, 1e-9) / (width * dpi * (PLAN - 0.02))
+        frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
+        # The model's faces first, so that points, lines and contours show on top.
+        for faces, last in ((True, False), (False, True)):
+            frontend.draw_layout(
+                msp,
+                finalize=last,
+                layout_properties=props,
+                filter_func=lambda e, f=faces: shown(e.dxf.layer) and (e.dxftype() == "3DFACE") == f,
+            )
+        if frontend.legend:
+            handles = [
+                Line2D([], [], color=c, marker="." if kind == "points" else None,
+                       linestyle="" if kind == "points" else "-", label=name)
+                for name, (c, kind) in frontend.legend.items()
+            ]
+            fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
+        fig.set_facecolor(colour)
+        _write(fig, output, fmt, dpi)
+    finally:
+        plt.close(fig)
+    return output
+
+
+def _write(fig, output, fmt, dpi):
+    folder = output.parent
+    try:
+        fd, tmp = tempfile.mkstemp(prefix=f".{output.name}.", suffix=f".{fmt}", dir=folder)
+    except OSError as e:
+        raise DrawingError(f"cannot write in {folder}: {e.strerror}; the picture was not written") from None
+    try:
+        with os.fdopen(fd, "wb") as out:
+            fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(tmp, 0o666 & ~umask)
+        os.replace(tmp, output)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except FileNotFoundError:
+            pass
+        raise
