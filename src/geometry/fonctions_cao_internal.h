@@ -1,0 +1,97 @@
+#pragma once
+// Exchange-array plumbing shared by the files of fonctions_cao.
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "geometry/fonctions_cao_points.h"
+#include "platform/variant/variant.h"
+
+namespace vx::geometry::detail {
+
+// Reads the coordinate triples of a flat point array. A double array is read
+// in place (a million points are read without a second copy); anything else,
+// and any array holding a coordinate that is not finite, goes through the
+// common reader, which converts element by element and names the offending
+// element in its error.
+template <class Sink>
+inline void ReadTriples(const platform::Variant& v, std::string_view what, Sink sink) {
+  const platform::SafeArray* array = v.Array();
+  const std::vector<double>* doubles = array ? array->Doubles() : nullptr;
+  if (doubles) {
+    const std::size_t n = doubles->size() / 3;
+    const double* d = doubles->data();
+    bool allFinite = true;
+    for (std::size_t i = 0; i < 3 * n; ++i) {
+      if (!std::isfinite(d[i])) {
+        allFinite = false;
+        break;
+      }
+    }
+    if (allFinite) {
+      sink(d, n);
+      return;
+    }
+  }
+  const std::vector<double> read = platform::ReadFlatPoints(v, what);
+  sink(read.data(), read.size() / 3);
+}
+
+inline platform::Variant FlatArray(std::span<const TUnPoint3D> points) {
+  std::vector<double> values(points.size() * 3);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    values[3 * i] = points[i].x;
+    values[3 * i + 1] = points[i].y;
+    values[3 * i + 2] = points[i].z;
+  }
+  return platform::MakeDoubleArray(std::move(values));
+}
+
+// Moves items so that position k receives the item that was at
+// order[k].index, in place (no second copy of the items). The cycles of the
+// permutation are written out first, from a compact copy of the indices,
+// so that each move knows the sources of the moves after it and has them
+// fetched early: the moves then run at memory speed, not at memory latency.
+template <class Item, class Key>
+inline void ApplyOrder(std::vector<Item>& items, const std::vector<Key>& order) {
+  constexpr std::uint32_t kCycleEnd = 0xFFFFFFFFu;
+  const std::size_t n = items.size();
+  std::vector<std::uint32_t> from(n);
+  for (std::size_t k = 0; k < n; ++k) from[k] = static_cast<std::uint32_t>(order[k].index);
+  std::vector<std::uint32_t> walk;
+  walk.reserve(n + n / 2 + 1);
+  for (std::size_t start = 0; start < n; ++start) {
+    if (from[start] == kCycleEnd || from[start] == start) continue;
+    std::uint32_t k = static_cast<std::uint32_t>(start);
+    do {
+      walk.push_back(k);
+      const std::uint32_t next = from[k];
+      from[k] = kCycleEnd;  // seen
+      k = next;
+    } while (k != start);
+    walk.push_back(kCycleEnd);
+  }
+  const auto fetch = [&items](std::uint32_t k) {
+    const char* p = reinterpret_cast<const char*>(&items[k]);
+    for (std::size_t off = 0; off < sizeof(Item); off += 64) __builtin_prefetch(p + off);
+  };
+  constexpr std::size_t kAhead = 12;
+  for (std::size_t t = 0; t < walk.size();) {
+    Item held = std::move(items[walk[t]]);
+    for (;; ++t) {
+      if (t + kAhead < walk.size() && walk[t + kAhead] != kCycleEnd) fetch(walk[t + kAhead]);
+      const std::uint32_t to = walk[t];
+      const std::uint32_t source = walk[t + 1];
+      if (source == kCycleEnd) {
+        items[to] = std::move(held);
+        t += 2;
+        break;
+      }
+      items[to] = std::move(items[source]);
+    }
+  }
+}
+
+}  // namespace vx::geometry::detail
