@@ -24,5 +24,5 @@ stage="$PWD/build/stage"
 rm -rf "$stage"
 cmake --install build --prefix "$stage" >/dev/null
 ctest --test-dir build --output-on-failure -j "$jobs" -LE python
-VX_PREFIX="$stage" QT_QPA_PLATFORM=offscreen VEXMONT_UI=batch \
+VX_PREFIX="$stage" VX_BUILD_DIR="$PWD/build" QT_QPA_PLATFORM=offscreen VEXMONT_UI=batch \
   /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python

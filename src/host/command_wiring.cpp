@@ -1,7 +1,12 @@
 #include "host/command_wiring.h"
 
+#include "host/calques.h"
 #include "host/main_unit.h"
+#include "host/options.h"
+#include "host/selection_mnt.h"
 #include "host/utilitaires.h"
+#include "tin/triangulation.h"
+#include "tin/triangulation_dialog.h"
 #include "ui/selectcouleur.h"
 
 namespace vx::host {
@@ -10,6 +15,11 @@ void WireCommands() {
   // Each command unit adds its registration call here.
   DeclareFrameworkForms();
   ui::RegisterColourPickerFactory();
+  RegisterCalques();
+  RegisterOptions();
+  RegisterSelectionMNT();
+  tin::RegisterTriangulation();
+  tin::RegisterTriangulationDialog();
 }
 
 }  // namespace vx::host

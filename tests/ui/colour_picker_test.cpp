@@ -8,6 +8,7 @@
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
+#include "platform/registry/registry.h"
 #include "platform/script/scripted_presenter.h"
 #include "support/temp_store.h"
 #include "ui/selectcouleur.h"
@@ -185,6 +186,13 @@ TEST_F(PickerTest, TheDispatcherGetsAPickerInTheSessionsLanguage) {
   std::ofstream(install / "lang" / "en" / "language.lng") << "1 \"one\"\n";
   store.Store().WriteString(host::kProductKey, "installpath", install.string());
   store.Store().WriteString(host::kProductKey, "langue", "en");
+  // The layer picker comes with this command too; it needs its placement.
+  {
+    std::ifstream in(VX_SOURCE_DIR "/data/defaults/05_host_frmcalques.reg");
+    std::stringstream text;
+    text << in.rdbuf();
+    platform::registry::ImportBlocks(store.Store(), platform::registry::ParseRegText(text.str()), false);
+  }
   ui::RegisterColourPickerFactory();
   struct Run : host::DialogRun {
     bool& ran;
@@ -204,7 +212,15 @@ TEST_F(PickerTest, TheDispatcherGetsAPickerInTheSessionsLanguage) {
   host::lance("150");
   EXPECT_TRUE(ran);
   EXPECT_EQ(ui::FormGetACCol(), nullptr);  // destroyed with the command
-  EXPECT_EQ(p->Shown().size(), 1u);
+  // The layer picker of the same command is created, not shown.
+  std::size_t pickersShown = 0;
+  for (const auto& r : p->Shown()) {
+    if (r.kind == ShownRecord::Kind::Form) {
+      EXPECT_EQ(r.form, "FormGetACCol");
+      ++pickersShown;
+    }
+  }
+  EXPECT_EQ(pickersShown, 1u);
 
   // Without a command picker, GetAcadColor makes one for the call.
   Script t;

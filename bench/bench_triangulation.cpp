@@ -1,0 +1,234 @@
+// Step 116 of the triangulation on a survey of a million points with break
+// lines (some crossing) and an outline, beside CGAL's constrained Delaunay
+// triangulation inserting the same points and constraints; and the growth
+// of the line-work stages with the amount of line work.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/main_unit.h"
+#include "host/session.h"
+#include "platform/registry/registry.h"
+#include "platform/variant/variant.h"
+#include "tin/triangulation.h"
+
+#if VX_WITH_CGAL
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+using vx::geometry::TPointList;
+using vx::geometry::TSegmentList;
+using vx::geometry::TUnPoint3D;
+
+struct Survey {
+  std::vector<double> points;                    // flat x, y, z
+  std::vector<std::vector<double>> breakLines;   // flat x, y, z each
+  std::vector<double> outline;                   // flat, closed by the flag
+};
+
+// Points at centimetre resolution in a square of side `size`; break lines
+// are random walks of `vertices` vertices with 10 m steps (so that lines
+// cross each other now and then); the outline is a wobbly ring inside.
+Survey MakeSurvey(int points, int lines, int vertices, double size, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<long> cm(0, static_cast<long>(size * 100));
+  std::uniform_real_distribution<double> u(0.05 * size, 0.95 * size), turn(-0.6, 0.6), w(0.97, 1.03);
+  Survey s;
+  s.points.reserve(3 * static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    const double x = cm(rng) / 100.0, y = cm(rng) / 100.0;
+    s.points.insert(s.points.end(), {x, y, 100 + 5 * std::sin(x / 70) * std::cos(y / 50)});
+  }
+  for (int l = 0; l < lines; ++l) {
+    std::vector<double> v;
+    double x = u(rng), y = u(rng), a = std::uniform_real_distribution<double>(0, 6.283)(rng);
+    for (int k = 0; k < vertices; ++k) {
+      v.insert(v.end(), {x, y, 100 + 0.001 * x});
+      a += turn(rng);
+      x = std::clamp(x + 10 * std::cos(a), 0.0, size);
+      y = std::clamp(y + 10 * std::sin(a), 0.0, size);
+    }
+    s.breakLines.push_back(std::move(v));
+  }
+  const int n = 64;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * 3.141592653589793 * k / n, r = 0.46 * size * w(rng);
+    s.outline.insert(s.outline.end(), {size / 2 + r * std::cos(t), size / 2 + r * std::sin(t), 100});
+  }
+  return s;
+}
+
+// A settings store and the texts of an installation, as a host has them.
+void PrepareInstallation() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const auto dir = std::filesystem::temp_directory_path() / ("vxbench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  setenv("VEXMONT_HKCU", (dir / "registry.db").c_str(), 1);
+  setenv("VEXMONT_UI", "batch", 0);
+  std::vector<std::filesystem::path> fragments;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(VX_SOURCE_DIR) / "data/lang/fr")) {
+    if (e.path().extension() == ".lng") fragments.push_back(e.path());
+  }
+  std::sort(fragments.begin(), fragments.end());
+  std::ofstream out(dir / "language.lng", std::ios::binary);
+  for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
+  out.close();
+  auto& store = vx::platform::registry::Store::Current();
+  store.WriteString("Software\\Brenlow\\vexmont6", "installpath", dir.string());
+  store.WriteString("Software\\Brenlow\\vexmont6", "langue", "fr");
+  store.WriteString("Software\\Brenlow\\vexmont6\\triangulation", "cbRapport", "0");
+  vx::host::PrepareDialogContext();
+}
+
+std::string DrawingName() {
+  return (std::filesystem::temp_directory_path() / ("vxbench-" + std::to_string(::getpid())) / "plan").string();
+}
+
+void FeedRun(const Survey& s) {
+  auto& session = vx::host::Session();
+  vx::host::lance("111");
+  session.AXPoints = vx::platform::MakeDoubleArray(s.points);
+  vx::host::lance("113");
+  session.AXData = vx::platform::MakeVarArray({vx::platform::Variant(0)});
+  for (const auto& line : s.breakLines) {
+    session.AXPoints = vx::platform::MakeDoubleArray(line);
+    vx::host::lance("112");
+  }
+  session.AXPoints = vx::platform::MakeDoubleArray(s.outline);
+  session.AXData = vx::platform::MakeVarArray({vx::platform::Variant(-1)});
+  vx::host::lance("114");
+  session.AXData = vx::platform::MakeVarArray({vx::platform::Variant(DrawingName())});
+}
+
+const Survey& MillionPointSurvey() {
+  static const Survey s = MakeSurvey(1000000, 100, 100, 1000, 7);
+  return s;
+}
+
+void BM_Step116(benchmark::State& state) {
+  PrepareInstallation();
+  const Survey& s = MillionPointSurvey();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FeedRun(s);
+    state.ResumeTiming();
+    vx::host::lance("116");
+    benchmark::DoNotOptimize(vx::host::Session().resultat);
+  }
+  state.counters["triangles"] = vx::host::Session().resultat;
+}
+BENCHMARK(BM_Step116)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+#if VX_WITH_CGAL
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CDT = CGAL::Constrained_Delaunay_triangulation_2<K, CGAL::Default, CGAL::Exact_predicates_tag>;
+
+// The same points and the same constraints (break-line and outline edges,
+// crossings resolved by the triangulation itself).
+void BM_CgalConstrainedDelaunay(benchmark::State& state) {
+  const Survey& s = MillionPointSurvey();
+  std::vector<K::Point_2> pts;
+  pts.reserve(s.points.size() / 3);
+  for (std::size_t i = 0; i + 2 < s.points.size(); i += 3) pts.emplace_back(s.points[i], s.points[i + 1]);
+  std::vector<std::pair<K::Point_2, K::Point_2>> constraints;
+  const auto addLine = [&](const std::vector<double>& v, bool closed) {
+    const std::size_t n = v.size() / 3;
+    for (std::size_t k = 0; k + 1 < n + (closed ? 1 : 0); ++k) {
+      const std::size_t a = k, b = (k + 1) % n;
+      constraints.emplace_back(K::Point_2(v[3 * a], v[3 * a + 1]), K::Point_2(v[3 * b], v[3 * b + 1]));
+    }
+  };
+  for (const auto& line : s.breakLines) addLine(line, false);
+  addLine(s.outline, true);
+  for (auto _ : state) {
+    CDT cdt;
+    cdt.insert(pts.begin(), pts.end());
+    for (const auto& c : constraints) cdt.insert_constraint(c.first, c.second);
+    benchmark::DoNotOptimize(cdt.number_of_faces());
+    state.counters["faces"] = static_cast<double>(cdt.number_of_faces());
+  }
+  state.counters["constraints"] = static_cast<double>(constraints.size());
+}
+BENCHMARK(BM_CgalConstrainedDelaunay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+#endif
+
+// The line-work stages alone (overlaps, crossings, the outline filter,
+// points on segments), for `lines` break lines of 100 vertices over an area
+// that grows with them, so that crossings and points keep their density.
+void BM_LineWork(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const double size = 1000 * std::sqrt(lines / 100.0);
+  const int points = 100 * lines;
+  const Survey s = MakeSurvey(points, lines, 100, size, 11);
+  TSegmentList ruptures;
+  TPointList base;
+  for (std::size_t i = 0; i + 2 < s.points.size(); i += 3) base.AddPoint({s.points[i], s.points[i + 1], s.points[i + 2], 0, 0});
+  base.SortByXY();
+  for (const auto& line : s.breakLines) {
+    TPointList v;
+    for (std::size_t i = 0; i + 2 < line.size(); i += 3) v.AddPoint({line[i], line[i + 1], line[i + 2], 0, 0});
+    vx::tin::AddLineSegments(v, false, ruptures);
+    base.AddPoints2(v);
+  }
+  vx::geometry::TUnePolyligne outline;
+  for (std::size_t i = 0; i + 2 < s.outline.size(); i += 3) outline.Points.AddPoint({s.outline[i], s.outline[i + 1], 0, 0, 0});
+  outline.Points.AddPoint(outline.Points.FistPoint());
+  TSegmentList contour;
+  vx::tin::AddLineSegments(outline.Points, true, contour);
+  contour.SortByXY();
+  std::int64_t pieces = 0, crossings = 0;
+  double stage[4] = {0, 0, 0, 0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    TSegmentList r = ruptures;
+    TPointList p = base;
+    const std::int32_t before = p.Count();
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    r.SortByXY();
+    vx::tin::SuppDoublonsRuptures(r);
+    vx::tin::SuppRupturesSurContour(r, contour);
+    const auto t1 = Clock::now();
+    TSegmentList c = vx::tin::DecoupeSegments(r, &contour, p);
+    const auto t2 = Clock::now();
+    crossings = p.Count() - before;
+    vx::tin::FiltreSegmentsContour(c, outline);
+    const auto t3 = Clock::now();
+    vx::tin::SuppPointsSurSegments(p, c);
+    const auto t4 = Clock::now();
+    pieces = c.Count();
+    stage[0] += Ms(t1 - t0);
+    stage[1] += Ms(t2 - t1);
+    stage[2] += Ms(t3 - t2);
+    stage[3] += Ms(t4 - t3);
+  }
+  state.counters["segments"] = static_cast<double>(ruptures.Count());
+  state.counters["crossings"] = static_cast<double>(crossings);
+  state.counters["pieces"] = static_cast<double>(pieces);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms_overlaps"] = stage[0] / n;
+  state.counters["ms_split"] = stage[1] / n;
+  state.counters["ms_outline"] = stage[2] / n;
+  state.counters["ms_points"] = stage[3] / n;
+}
+BENCHMARK(BM_LineWork)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

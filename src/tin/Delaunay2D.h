@@ -1,0 +1,242 @@
+#pragma once
+// Constrained Delaunay triangulation of plan points.
+//
+// One object holds one triangulation. The triangulation command drives it in
+// a fixed order:
+//
+//   AllocateArrays(n)  -> caller fills X(), Y(), Z() for points 0..n-1
+//   Triangulate()      -> T() and ErrorCode() tell the outcome
+//   ReorderNeighbours(), BuildVertexMap(), SizeConstraints(count),
+//   InsertConstraint(a, b) for each pair, MarkConstraintEdges(),
+//   RemoveHoleAt(x, y) for each hole point, RemoveOutside()
+//   -> caller reads triangles 0..T() whose Removed() flag is false
+//   FreeArrays()
+//
+// Points must come sorted by x, then y, without two points within 1e-6 of
+// each other in both x and y, and should be shifted near the origin: every
+// predicate uses absolute tolerances. Fewer than 3 points, neighbours in that
+// order that coincide, and coordinates that are not finite are refused with
+// vx::EngineError; points on one line give no triangle (T() is -1).
+//
+// Storage is one array per field (corners, neighbours, flags), sized once
+// from the point count with room for 2n triangles; insertion, legalisation
+// and constraint forcing allocate nothing. Which triangle lies in neighbour
+// slot k depends on the phase: during Triangulate() the one across the edge
+// that ends at corner k, after ReorderNeighbours() the one across the edge
+// that starts at corner k.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vx::tin {
+
+namespace test {
+class Delaunay2DProbe;
+}
+
+class Delaunay2D {
+ public:
+  // Values of ErrorCode().
+  static constexpr int32_t kNoError = 0;
+  static constexpr int32_t kErrorLocate = 1;          // point location ran too long
+  static constexpr int32_t kErrorSwapBudget = 2;      // edge legalisation ran out of budget
+  static constexpr int32_t kErrorLinks = 3;           // a neighbour does not link back
+  static constexpr int32_t kErrorForcing = 4;         // constraint forcing ran too long
+
+  enum class Convention {
+    kEdgeEndingAtCorner,    // while the triangulation is built
+    kEdgeStartingAtCorner,  // from ReorderNeighbours() on
+  };
+
+  Delaunay2D() = default;
+  Delaunay2D(const Delaunay2D&) = delete;
+  Delaunay2D& operator=(const Delaunay2D&) = delete;
+
+  // --- operations, in calling order ---------------------------------------
+  void AllocateArrays(int32_t n);
+  void Triangulate();
+  void ReorderNeighbours();
+  void BuildVertexMap();
+  // Reserves room for the constraint pairs that will be inserted.
+  void SizeConstraints(int32_t count);
+  void InsertConstraint(int32_t a, int32_t b);
+  void MarkConstraintEdges();
+  bool SharesConstraint(int32_t t1, int32_t t2) const;
+  void RemoveFrom(int32_t t);
+  void RemoveHoleAt(double x, double y);
+  void RemoveOutside();
+  void FreeArrays();
+
+  // --- state --------------------------------------------------------------
+  int32_t N() const { return n_; }
+  int32_t T() const { return t_; }
+  int32_t ErrorCode() const { return error_; }
+  Convention NeighbourConvention() const { return convention_; }
+
+  std::span<double> X() { return x_; }
+  std::span<double> Y() { return y_; }
+  std::span<double> Z() { return z_; }
+  std::span<const double> X() const { return x_; }
+  std::span<const double> Y() const { return y_; }
+  std::span<const double> Z() const { return z_; }
+
+  // Hull vertices in hull order (HullCount() of them), then the other points
+  // in insertion order.
+  std::span<const int32_t> InsertOrder() const { return insertOrder_; }
+  int32_t HullCount() const { return hullCount_; }
+
+  int32_t V1(int32_t t) const { return Cor(t, 0); }
+  int32_t V2(int32_t t) const { return Cor(t, 1); }
+  int32_t V3(int32_t t) const { return Cor(t, 2); }
+  int32_t E1(int32_t t) const { return Nb(t, 0); }
+  int32_t E2(int32_t t) const { return Nb(t, 1); }
+  int32_t E3(int32_t t) const { return Nb(t, 2); }
+  int32_t Corner(int32_t t, int k) const { return Cor(t, k); }
+  int32_t Neighbour(int32_t t, int k) const { return Nb(t, k); }
+  bool Removed(int32_t t) const { return removed_[t] != 0; }
+  bool Blocked(int32_t t) const { return blocked_[t] != 0; }
+  int32_t VertexTriangle(int32_t p) const { return vertexTriangle_[p]; }
+  int32_t C1(int32_t t) const { return c_[0][t]; }
+  int32_t C2(int32_t t) const { return c_[1][t]; }
+  int32_t C3(int32_t t) const { return c_[2][t]; }
+  const std::vector<std::pair<int32_t, int32_t>>& Constraints() const { return constraints_; }
+
+  // Points that Triangulate() left out: outside the hull, or exactly on a
+  // vertex already in place.
+  int32_t PointsLeftOut() const { return leftOut_; }
+  // True when legalisation was cut short somewhere (swap budget of the hull
+  // fan, or nesting depth), so that some edges may not be locally Delaunay.
+  bool LegalisationCutShort() const { return cutShort_; }
+
+  // Empty when the structure is sound; otherwise a description of the first
+  // broken invariant (links, orientation, vertex map).
+  std::string CheckValidity() const;
+  bool IsValid() const { return CheckValidity().empty(); }
+
+  // --- predicates (plain double arithmetic, absolute tolerances) ----------
+  static double TwiceArea(double x1, double y1, double x2, double y2, double x3, double y3) {
+    return (x1 - x3) * (y2 - y3) - (y1 - y3) * (x2 - x3);
+  }
+  static bool IsFlat(double twiceArea) { return twiceArea < 1e-7 && twiceArea > -1e-7; }
+  // True when S lies outside the circle through P, Q, R; a point on the
+  // circle (within 1e-10 of the squared radius) and a degenerate circle both
+  // count as not outside.
+  static bool InCircle(double xP, double yP, double xQ, double yQ, double xR, double yR, double xS,
+                       double yS) {
+    const double a1 = 2 * (xQ - xP);
+    const double b1 = 2 * (yQ - yP);
+    const double c1 = yQ * yQ - yP * yP + xQ * xQ - xP * xP;
+    const double a2 = 2 * (xR - xQ);
+    const double b2 = 2 * (yR - yQ);
+    const double c2 = yR * yR - yQ * yQ + xR * xR - xQ * xQ;
+    const double det = a2 * b1 - b2 * a1;
+    if (!(det * det > 0)) return false;
+    const double cx = (c2 * b1 - c1 * b2) / det;
+    const double cy = (a2 * c1 - c2 * a1) / det;
+    const double r2 = (cx - xP) * (cx - xP) + (cy - yP) * (cy - yP);
+    return (xS - cx) * (xS - cx) + (yS - cy) * (yS - cy) > r2 + 1e-10;
+  }
+  static bool PointInTriangle(double x1, double y1, double x2, double y2, double x3, double y3,
+                              double xQ, double yQ);
+  // A crossing strictly inside both segments A1-A2 and B1-B2.
+  static bool EdgeCrossed(double xA1, double yA1, double xA2, double yA2, double xB1, double yB1,
+                          double xB2, double yB2) {
+    const double den = (yB2 - yB1) * (xA2 - xA1) - (xB2 - xB1) * (yA2 - yA1);
+    if (den == 0) return false;
+    const double tNum = (yB2 - yB1) * (xB1 - xA1) - (xB2 - xB1) * (yB1 - yA1);
+    const double uNum = (yA2 - yA1) * (xB1 - xA1) - (xA2 - xA1) * (yB1 - yA1);
+    // A quotient whose sign is not positive cannot exceed 1e-8: skip the
+    // divisions for most of the edges met.
+    if (!(den > 0 ? (tNum > 0 && uNum > 0) : (tNum < 0 && uNum < 0))) return false;
+    const double t = tNum / den;
+    const double u = uNum / den;
+    return 1e-8 < t && t < 0.99999999 && 1e-8 < u && u < 0.99999999;
+  }
+  // Index (0 = A .. 3 = D) of the first corner, tested in the order B, C, D, A,
+  // whose turn is not strictly convex; -1 when the quadrilateral is.
+  static int ConvexQuad(double xA, double yA, double xB, double yB, double xC, double yC,
+                        double xD, double yD);
+
+ private:
+  friend class test::Delaunay2DProbe;
+  enum class Stage { kEmpty, kAllocated, kTriangulated, kReordered, kMapped, kMarked };
+
+  void Require(Stage atLeast, const char* operation) const;
+  void BindArrays();
+  bool TriangleFlat(int32_t t) const;
+
+  int HullTurn(int32_t i, int32_t j) const;
+  void SortBins(std::vector<uint64_t>& order);
+  void BuildHull(const std::vector<uint64_t>& order);
+  void BuildFan();
+  void InsertPoints();
+  int32_t LocatePoint(double x, double y, int32_t c, int32_t& flag);
+  int32_t JumpLocate(double x, double y, int32_t start) const;
+  int32_t HintCell(double x, double y) const;
+  int32_t HintBlock(int32_t cell) const;
+  void LegaliseEdge(int32_t t, int32_t k);
+  void SwapEdge(int32_t t, int32_t h, int32_t k, int32_t l);
+
+  int32_t NextCW(int32_t v, int32_t t) const;
+  int32_t NextCCW(int32_t v, int32_t t) const;
+  int32_t FanStart(int32_t v, int32_t t) const;
+  int32_t ForceEdgeFrom(int32_t v, int32_t b);
+  int32_t SwapConstrained(int32_t t, int32_t n);
+  int32_t TurnBound() const { return t_ + 2; }
+
+  // Corner k of triangle t (V1, V2, V3) and its neighbour in slot k (E1, E2, E3).
+  int32_t& Cor(int32_t t, int k) { return tri_[k * cap_ + static_cast<size_t>(t)]; }
+  int32_t& Nb(int32_t t, int k) { return tri_[(3 + k) * cap_ + static_cast<size_t>(t)]; }
+  int32_t Cor(int32_t t, int k) const { return tri_[k * cap_ + static_cast<size_t>(t)]; }
+  int32_t Nb(int32_t t, int k) const { return tri_[(3 + k) * cap_ + static_cast<size_t>(t)]; }
+  // The walk reads x and y together: an interleaved copy of X and Y, made
+  // when triangulating, halves the cache lines it touches.
+  double Px(int32_t p) const { return xy_[2 * static_cast<size_t>(p)]; }
+  double Py(int32_t p) const { return xy_[2 * static_cast<size_t>(p) + 1]; }
+  void ReplaceFirstLink(int32_t tri, int32_t from, int32_t to);
+  void ReplaceEveryLink(int32_t tri, int32_t from, int32_t to);
+
+  Stage stage_ = Stage::kEmpty;
+  Convention convention_ = Convention::kEdgeEndingAtCorner;
+  int32_t n_ = 0;
+  int32_t t_ = -1;
+  int32_t error_ = 0;
+  int32_t swapCounter_ = 0;
+  int32_t depth_ = 0;
+  int32_t hullCount_ = 0;
+  int32_t leftOut_ = 0;
+  bool cutShort_ = false;
+
+  std::vector<double> x_, y_, z_;
+  std::vector<double> packedXY_;
+  std::vector<int32_t> insertOrder_;
+  // V1, V2, V3, E1, E2, E3: six arrays of cap_ = 2n entries, one after the other.
+  std::vector<int32_t> triangleFields_;
+  size_t cap_ = 0;
+  std::vector<int32_t> vertexTriangle_;
+  std::vector<uint8_t> onHull_;
+  std::vector<uint8_t> removed_, blocked_;
+  std::vector<int32_t> floodQueue_;
+  // Walk start hints: the latest triangle inserted into each cell of a fine grid.
+  // Blocks of kHintBlock x kHintBlock cells answer when a cell has no hint yet.
+  static constexpr int32_t kHintBlock = 8;
+  std::vector<int32_t> hint_, blockHint_;
+  int32_t hintCols_ = 1, hintRows_ = 1, blockCols_ = 1;
+  double hintX0_ = 0, hintY0_ = 0, hintScaleX_ = 0, hintScaleY_ = 0;
+  double robustMargin2_ = 0;
+  std::vector<std::pair<int32_t, int32_t>> constraints_;
+  size_t constraintCapacity_ = 0;
+  std::vector<int32_t> edgeConstraint_[3];  // C1, C2, C3
+  std::pair<int32_t, int32_t> lastSwapped_{-1, -1};
+  std::array<int32_t, 1024> forcingStack_{};
+
+  // Raw views of the arrays above for the hot loops; rebound on allocation.
+  int32_t* tri_ = nullptr;
+  const double* xy_ = nullptr;
+  const int32_t* c_[3] = {nullptr, nullptr, nullptr};
+};
+
+}  // namespace vx::tin

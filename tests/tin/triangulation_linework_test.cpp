@@ -1,0 +1,400 @@
+// The line-work stages of step 116: the fast forms give what the plain
+// scans give, on random line work, and the stages keep their rules on small
+// cases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "geometry/fonctions_cao.h"
+#include "tin/triangulation.h"
+
+using namespace vx;
+using namespace vx::geometry;
+using namespace vx::tin;
+
+namespace {
+
+TUnPoint3D P(double x, double y, double z = 0) { return TUnPoint3D{x, y, z, 0, 0}; }
+
+TUnSegment Seg(TUnPoint3D a, TUnPoint3D b, bool contour = false) {
+  TUnSegment s;
+  s.p1 = a;
+  s.p2 = b;
+  s.IsContourSeg = contour;
+  InitSegment(s);
+  return s;
+}
+
+bool SamePoint(const TUnPoint3D& a, const TUnPoint3D& b) { return IdenticalPoints(a, b); }
+
+bool SameRecord(const TUnSegment& a, const TUnSegment& b) {
+  return SamePoint(a.p1, b.p1) && SamePoint(a.p2, b.p2) && SamePoint(a.pOrg, b.pOrg) && SamePoint(a.pFin, b.pFin) &&
+         std::memcmp(&a.Pente, &b.Pente, sizeof(double)) == 0 && a.Ymin == b.Ymin && a.Ymax == b.Ymax &&
+         a.Deleted == b.Deleted && a.Used == b.Used && a.IsContourSeg == b.IsContourSeg;
+}
+
+void ExpectSameSegments(const TSegmentList& a, const TSegmentList& b) {
+  ASSERT_EQ(a.Count(), b.Count());
+  for (std::int32_t i = 0; i < a.Count(); ++i) {
+    ASSERT_TRUE(SameRecord(a[i], b[i])) << "segment " << i << ": (" << a[i].pOrg.x << "," << a[i].pOrg.y << ")-(" << a[i].pFin.x
+                                        << "," << a[i].pFin.y << ") used " << a[i].Used << " against (" << b[i].pOrg.x << ","
+                                        << b[i].pOrg.y << ")-(" << b[i].pFin.x << "," << b[i].pFin.y << ") used " << b[i].Used;
+  }
+}
+
+void ExpectSamePoints(const TPointList& a, const TPointList& b) {
+  ASSERT_EQ(a.Count(), b.Count());
+  for (std::int32_t i = 0; i < a.Count(); ++i) ASSERT_TRUE(SamePoint(a[i], b[i])) << "point " << i;
+}
+
+// Random polylines in a square; `grid` > 0 snaps the vertices to a grid so
+// that collinear pieces and shared vertices are common.
+TSegmentList RandomLines(std::mt19937& rng, int lines, int vertices, double size, double step, double grid) {
+  std::uniform_real_distribution<double> pos(0, size), d(-step, step), z(0, 50);
+  TSegmentList segs;
+  for (int l = 0; l < lines; ++l) {
+    TPointList v;
+    TUnPoint3D p = P(pos(rng), pos(rng), z(rng));
+    for (int k = 0; k < vertices; ++k) {
+      if (grid > 0) p = P(std::round(p.x / grid) * grid, std::round(p.y / grid) * grid, p.z);
+      v.AddPoint(p);
+      p = P(p.x + d(rng), p.y + d(rng), z(rng));
+    }
+    AddLineSegments(v, false, segs);
+  }
+  return segs;
+}
+
+TUnePolyligne RandomOutline(std::mt19937& rng, int n, double cx, double cy, double r) {
+  std::uniform_real_distribution<double> rad(0.5 * r, r);
+  TUnePolyligne o;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * 3.141592653589793 * k / n;
+    const double rr = rad(rng);
+    o.Points.AddPoint(P(cx + rr * std::cos(a), cy + rr * std::sin(a), 1));
+  }
+  o.Points.AddPoint(o.Points.FistPoint());
+  return o;
+}
+
+// No two segments of the result cross or touch inside.
+int CountCrossings(const TSegmentList& segs) {
+  int n = 0;
+  for (std::int32_t i = 0; i < segs.Count(); ++i) {
+    for (std::int32_t j = i + 1; j < segs.Count(); ++j) {
+      TUnPoint3D x;
+      const TUnSegment& a = CompareSegments(segs[i], segs[j]) <= 0 ? segs[i] : segs[j];
+      const TUnSegment& b = &a == &segs[i] ? segs[j] : segs[i];
+      if (SegIntersect(a, b, x)) ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+double TotalLength(const TSegmentList& segs) {
+  double l = 0;
+  for (const TUnSegment& s : segs.Items()) l += Distance2D(s.pOrg, s.pFin);
+  return l;
+}
+
+TEST(TriangulationLineWork, DecoupeSegmentsMatchesThePlainPasses) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    TSegmentList lines = RandomLines(rng, 15 + static_cast<int>(seed), 6, 100, 30, 0);
+    lines.SortByXY();
+    SuppDoublonsRuptures(lines);
+    TSegmentList contour;
+    const TUnePolyligne outline = RandomOutline(rng, 12, 50, 50, 45);
+    AddLineSegments(outline.Points, true, contour);
+    contour.SortByXY();
+    const bool withOutline = seed % 2 == 0;
+
+    TSegmentList a = lines, b = lines;
+    TPointList pa, pb;
+    const TSegmentList fast = DecoupeSegments(a, withOutline ? &contour : nullptr, pa);
+    const TSegmentList plain = literal::DecoupeSegments(b, withOutline ? &contour : nullptr, pb);
+    SCOPED_TRACE(seed);
+    ExpectSameSegments(fast, plain);
+    ExpectSamePoints(pa, pb);
+    EXPECT_TRUE(fast.IsValid());
+    EXPECT_EQ(CountCrossings(fast), 0);
+    EXPECT_GT(pa.Count(), 0);
+  }
+}
+
+// On a grid many lines meet in one point, and the crossing points computed
+// from different pairs differ in their last bits, so the order of such
+// pieces depends on how the list is sorted; the line work itself does not.
+TEST(TriangulationLineWork, DecoupeSegmentsOnGridLineWorkLeavesNoCrossing) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    TSegmentList lines = RandomLines(rng, 30, 6, 100, 30, 5.0);
+    lines.SortByXY();
+    SuppDoublonsRuptures(lines);
+    const double before = TotalLength(lines);
+    TSegmentList a = lines;
+    TPointList pa;
+    const TSegmentList fast = DecoupeSegments(a, nullptr, pa);
+    SCOPED_TRACE(seed);
+    EXPECT_TRUE(fast.IsValid());
+    EXPECT_EQ(CountCrossings(fast), 0);
+    EXPECT_NEAR(TotalLength(fast), before, 1e-9 * before);
+  }
+}
+
+// Passes that begin at a start index growing by one per pass leave a piece
+// that sorts in front of that index unexamined: here the first segment's
+// piece from its start to its first crossing, when its slope rounds below
+// the segment's own, and a crossing inside that piece is lost.
+TEST(TriangulationLineWork, EveryCrossingIsSplitEvenInFrontOfTheList) {
+  int missedByStartIndex = 0;
+  for (int k = 1; k <= 60; ++k) {
+    TSegmentList segs;
+    segs.Add(Seg(P(0, 0), P(10, k / 10.0)));
+    segs.Add(Seg(P(1, 9), P(9, -9)));    // sorts second, crosses first at x > 2
+    segs.Add(Seg(P(2, 9), P(2, -9)));    // crosses the first segment at x = 2
+    TSegmentList a = segs, b = segs;
+    TPointList pa, pb;
+    const TSegmentList mended = DecoupeSegments(a, nullptr, pa);
+    const TSegmentList skipping = literal::DecoupeSegments(b, nullptr, pb, true);
+    ASSERT_EQ(CountCrossings(mended), 0) << k;
+    EXPECT_EQ(pa.Count(), 3) << k;
+    if (CountCrossings(skipping) > 0) ++missedByStartIndex;
+  }
+  EXPECT_GT(missedByStartIndex, 0) << "no case showed the start index losing a crossing";
+}
+
+TEST(TriangulationLineWork, CrossingPointTakesTheAltitudeOfTheSegmentSortedFirst) {
+  struct Case {
+    TUnSegment a, b;
+    double z;
+  };
+  const Case cases[] = {
+      // a starts at (0,0), b at (0,10): a sorts first.
+      {Seg(P(0, 0, 0), P(10, 10, 10)), Seg(P(0, 10, 100), P(10, 0, 200)), 5},
+      {Seg(P(0, 0, 100), P(10, 10, 200)), Seg(P(0, 10, 0), P(10, 0, 10)), 150},
+      // given in the other order: the sort decides, not the input.
+      {Seg(P(0, 10, 100), P(10, 0, 200)), Seg(P(0, 0, 0), P(10, 10, 10)), 5},
+  };
+  for (const Case& c : cases) {
+    TSegmentList segs;
+    segs.Add(c.a);
+    segs.Add(c.b);
+    TPointList pts;
+    const TSegmentList out = DecoupeSegments(segs, nullptr, pts);
+    ASSERT_EQ(pts.Count(), 1);
+    EXPECT_DOUBLE_EQ(pts[0].x, 5);
+    EXPECT_DOUBLE_EQ(pts[0].y, 5);
+    EXPECT_DOUBLE_EQ(pts[0].z, c.z);
+    EXPECT_EQ(out.Count(), 4);
+    for (const TUnSegment& s : out.Items()) EXPECT_TRUE(SameXY(s.p2, pts[0], 0)) << "pieces end at the crossing";
+  }
+}
+
+TEST(TriangulationLineWork, PiecesCarryTheirSegmentsOutlineMark) {
+  TSegmentList segs;
+  segs.Add(Seg(P(0, 0), P(10, 0)));
+  TSegmentList contour;
+  contour.Add(Seg(P(5, -5), P(5, 5), true));
+  TPointList pts;
+  const TSegmentList out = DecoupeSegments(segs, &contour, pts);
+  ASSERT_EQ(out.Count(), 4);
+  int marked = 0;
+  for (const TUnSegment& s : out.Items()) {
+    if (s.IsContourSeg) {
+      ++marked;
+      EXPECT_EQ(s.pOrg.x, 5);
+    } else {
+      EXPECT_EQ(s.pOrg.y, 0);
+    }
+  }
+  EXPECT_EQ(marked, 2);
+}
+
+TEST(TriangulationLineWork, CollinearBreakLinesKeepTheOneSortedFirst) {
+  TSegmentList segs;
+  segs.Add(Seg(P(5, 0), P(15, 0)));   // starts on the other one: dropped whole
+  segs.Add(Seg(P(0, 0), P(10, 0)));
+  segs.Add(Seg(P(10, 0), P(20, 0)));  // starts at its end: kept
+  segs.Add(Seg(P(2, 0), P(4, 1)));    // other slope: kept
+  segs.SortByXY();
+  SuppDoublonsRuptures(segs);
+  ASSERT_EQ(segs.Count(), 3);
+  EXPECT_EQ(segs[0].pOrg.x, 0);
+  EXPECT_EQ(segs[1].pOrg.x, 2);
+  EXPECT_EQ(segs[2].pOrg.x, 10);
+}
+
+TEST(TriangulationLineWork, BreakLinesAlongTheOutlineMatchThePlainScan) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> c(0, 40);
+    // Integer vertices on lines of slope 0, 1/2, 1 and vertical, so that
+    // pieces along an outline edge have exactly its slope.
+    TSegmentList contour;
+    TPointList ov;
+    for (const auto& v : {P(0, 0), P(40, 0), P(40, 20), P(20, 30), P(0, 40)}) ov.AddPoint(v);
+    ov.AddPoint(ov.FistPoint());
+    AddLineSegments(ov, true, contour);
+    contour.SortByXY();
+    TSegmentList lines;
+    for (int k = 0; k < 60; ++k) {
+      const int e = c(rng) % 5;
+      const TUnPoint3D a = ov[e], b = ov[e + 1];
+      const double t0 = c(rng) / 40.0, t1 = c(rng) / 40.0;
+      if (k % 3 == 0) {
+        lines.Add(Seg(P(c(rng), c(rng)), P(c(rng), c(rng))));
+      } else {
+        lines.Add(Seg(P(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y)), P(a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y))));
+      }
+    }
+    lines.SortByXY();
+    TSegmentList fast = lines, plain = lines;
+    SuppRupturesSurContour(fast, contour);
+    literal::SuppRupturesSurContour(plain, contour);
+    SCOPED_TRACE(seed);
+    ExpectSameSegments(fast, plain);
+    EXPECT_LT(fast.Count(), lines.Count());
+  }
+}
+
+TEST(TriangulationLineWork, OutlineFilterMatchesThePlainScan) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    const TUnePolyligne outline = RandomOutline(rng, 5 + static_cast<int>(seed) * 3, 50, 50, 40);
+    TSegmentList segs = RandomLines(rng, 40, 5, 100, 20, seed % 2 ? 0.0 : 4.0);
+    AddLineSegments(outline.Points, true, segs);
+    segs.SortByXY();
+    TSegmentList fast = segs, plain = segs;
+    FiltreSegmentsContour(fast, outline);
+    literal::FiltreSegmentsContour(plain, outline);
+    SCOPED_TRACE(seed);
+    ExpectSameSegments(fast, plain);
+    EXPECT_LT(fast.Count(), segs.Count());
+    EXPECT_GT(fast.Count(), 0);
+  }
+}
+
+TEST(TriangulationLineWork, PointsOnSegmentsMatchThePlainScan) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    TSegmentList segs = RandomLines(rng, 30, 5, 100, 20, 1.0);
+    segs.SortByXY();
+    std::uniform_int_distribution<int> c(0, 100);
+    TPointList pts;
+    for (int k = 0; k < 400; ++k) {
+      if (k % 2 == 0) {
+        // On a segment: its midpoint lies exactly on it in plan.
+        const TUnSegment& s = segs[c(rng) % segs.Count()];
+        pts.AddPoint(P((s.p1.x + s.p2.x) / 2, (s.p1.y + s.p2.y) / 2, k));
+      } else {
+        pts.AddPoint(P(c(rng), c(rng), k));
+      }
+    }
+    TPointList sorted = pts;
+    sorted.SortByXY();
+    SCOPED_TRACE(seed);
+    // Any order: a scan from the first segment for every point.
+    TPointList fast = pts, plain = pts;
+    SuppPointsSurSegments(fast, segs);
+    literal::SuppPointsSurSegments(plain, segs);
+    ExpectSamePoints(fast, plain);
+    EXPECT_LT(fast.Count(), pts.Count());
+    // Points sorted by x: the same as the forward-only start index.
+    TPointList fastSorted = sorted, forward = sorted;
+    SuppPointsSurSegments(fastSorted, segs);
+    literal::SuppPointsSurSegments(forward, segs, true);
+    ExpectSamePoints(fastSorted, forward);
+  }
+}
+
+// Points appended after the sorted survey points (break-line vertices) are
+// checked against every segment, not only those after the last point's.
+TEST(TriangulationLineWork, VertexAppendedAfterSortedPointsIsDroppedFromASegment) {
+  TSegmentList segs;
+  segs.Add(Seg(P(0, 0), P(10, 0)));
+  segs.Add(Seg(P(50, 5), P(60, 5)));
+  segs.Add(Seg(P(70, 5), P(80, 5)));
+  TPointList pts;
+  for (const auto& p : {P(-5, -5), P(55, 10), P(90, -5), P(5, 0)}) pts.AddPoint(p);
+  TPointList forward = pts;
+  literal::SuppPointsSurSegments(forward, segs, true);
+  SuppPointsSurSegments(pts, segs);
+  EXPECT_EQ(forward.Count(), 4) << "the forward-only scan misses it";
+  ASSERT_EQ(pts.Count(), 3);
+  for (const TUnPoint3D& p : pts.Points()) EXPECT_FALSE(p.x == 5 && p.y == 0);
+}
+
+TEST(TriangulationLineWork, PointInsideSegmentRules) {
+  const TUnSegment s = Seg(P(0, 0), P(10, 5));
+  const TUnSegment v = Seg(P(3, 0), P(3, 10));
+  struct Case {
+    const TUnSegment* seg;
+    TUnPoint3D p;
+    bool inside;
+  } cases[] = {
+      {&s, P(4, 2), true},          {&s, P(0, 0), false},   {&s, P(10, 5), false},
+      {&s, P(0.0000005, 0), false},  // within 1e-6 of an end
+      {&s, P(4, 2.001), false},     {&s, P(12, 6), false},  // beyond the end, on the line
+      {&v, P(3, 5), true},          {&v, P(3, 10.5), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PointInsideSegment(c.p, *c.seg), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST(TriangulationLineWork, OutlineCrossingCheck) {
+  struct Case {
+    std::vector<TUnPoint3D> v;
+    bool crosses;
+  } cases[] = {
+      {{P(0, 0), P(10, 0), P(10, 10), P(0, 10), P(0, 0)}, false},
+      {{P(0, 0), P(10, 10), P(10, 0), P(0, 10), P(0, 0)}, true},   // bow tie
+      {{P(0, 0), P(10, 0), P(5, 0), P(5, 5), P(0, 0)}, true},      // goes back along itself
+      {{P(0, 0), P(10, 0), P(10, 10), P(5, 0), P(0, 10), P(0, 0)}, true},  // touches an edge inside
+  };
+  for (const Case& c : cases) {
+    TPointList v;
+    for (const auto& p : c.v) v.AddPoint(p);
+    TSegmentList segs;
+    AddLineSegments(v, true, segs);
+    segs.SortByXY();
+    EXPECT_EQ(ContourSeCroise(segs), c.crosses);
+  }
+}
+
+TEST(TriangulationLineWork, PointSearchAndAlignment) {
+  TPointList pts;
+  for (int i = 0; i < 50; ++i) pts.AddPoint(P(i % 7, i / 7, i));
+  pts.SortByXY();
+  for (std::int32_t i = 0; i < pts.Count(); ++i) {
+    EXPECT_EQ(ChercheIndexPoint(pts, pts[i]), i);
+    EXPECT_EQ(ChercheIndexPoint(pts, P(pts[i].x + 4e-7, pts[i].y - 4e-7)), i);
+  }
+  EXPECT_EQ(ChercheIndexPoint(pts, P(3.5, 2)), -1);
+
+  struct Case {
+    std::vector<TUnPoint3D> v;
+    bool aligned;
+  } cases[] = {
+      {{P(0, 0), P(1, 1), P(2, 2)}, true},
+      {{P(0, 0), P(1, 1.000001), P(2, 2)}, false},
+      {{P(0, 0), P(0, 1), P(0, 5), P(0, 7)}, true},
+      {{P(0, 0), P(1, 0), P(2, 1e-9)}, true},
+  };
+  for (const Case& c : cases) {
+    TPointList l;
+    for (const auto& p : c.v) l.AddPoint(p);
+    EXPECT_EQ(PointsAlignes(l), c.aligned);
+  }
+}
+
+TEST(TriangulationLineWork, FrameSurroundsEveryPoint) {
+  TPointList pts;
+  for (const auto& p : {P(2, 3, 7), P(-4, 8, 1), P(6, -1, 2)}) pts.AddPoint(p);
+  AjouteCadre(pts);
+  ASSERT_EQ(pts.Count(), 7);
+  const TUnPoint3D expected[] = {P(-5, -2), P(-5, 9), P(7, 9), P(7, -2)};
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(SameXYZ(pts[3 + k], expected[k], 0)) << k;
+}
