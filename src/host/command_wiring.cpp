@@ -5,6 +5,7 @@
 #include "host/options.h"
 #include "host/selection_mnt.h"
 #include "host/utilitaires.h"
+#include "rendering/courbesniveau.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
 #include "ui/selectcouleur.h"
@@ -20,6 +21,7 @@ void WireCommands() {
   RegisterSelectionMNT();
   tin::RegisterTriangulation();
   tin::RegisterTriangulationDialog();
+  rendering::RegisterCourbesNiveau();
 }
 
 }  // namespace vx::host

@@ -1,0 +1,183 @@
+// Contour lines on a large model: step 181 for one interval that gives about
+// a hundred levels, then step 182 until every polyline has been handed out,
+// as the host runs them (through lance and the exchange arrays).
+//
+//   bench_contours [--tin=FILE] [--interval=X] [benchmark flags]
+//
+// FILE holds the triangles as little-endian doubles, 9 per triangle (what
+// bench/contours_vs_matplotlib.py writes, so that matplotlib contours the
+// same triangles). Without it a jittered grid of 1000 x 1000 points is
+// used. Without --interval the model's height is divided by 100.
+//
+// Counters: levels, polylines, vertices, the time of step 181 alone, and the
+// mean time of the first and of the last ten levels of the call (a level must not cost
+// more because others were done before it). The second benchmark runs the
+// same call with a hundred thousand other levels already done.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/main_unit.h"
+#include "host/session.h"
+#include "platform/variant/variant.h"
+#include "rendering/courbesniveau.h"
+
+namespace {
+
+using vx::rendering::TCourbesNiveau;
+
+std::string g_tinPath;
+double g_interval = 0;
+
+double Terrain(double x, double y) {
+  return 100 + 30 * std::sin(x / 160) * std::cos(y / 110) + 12 * std::sin((x + 2 * y) / 57);
+}
+
+std::vector<double> JitteredGrid(int n) {
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  std::normal_distribution<double> noise(0, 0.3);
+  const double h = 1000.0 / (n - 1);
+  std::vector<double> px, py, pz;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const bool edge = i == 0 || j == 0 || i == n - 1 || j == n - 1;
+      const double x = i * h + (edge ? 0 : jitter(rng) * h);
+      const double y = j * h + (edge ? 0 : jitter(rng) * h);
+      px.push_back(x);
+      py.push_back(y);
+      pz.push_back(Terrain(x, y) + noise(rng));
+    }
+  }
+  std::vector<double> flat;
+  flat.reserve(static_cast<std::size_t>(n - 1) * (n - 1) * 18);
+  auto put = [&](int i, int j) {
+    const auto k = static_cast<std::size_t>(i * n + j);
+    flat.insert(flat.end(), {px[k], py[k], pz[k]});
+  };
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int j = 0; j + 1 < n; ++j) {
+      put(i, j), put(i + 1, j), put(i + 1, j + 1);
+      put(i, j), put(i + 1, j + 1), put(i, j + 1);
+    }
+  }
+  return flat;
+}
+
+std::vector<double> ReadTin(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  const auto bytes = static_cast<std::size_t>(in.tellg());
+  std::vector<double> flat(bytes / sizeof(double));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(flat.data()), static_cast<std::streamsize>(flat.size() * sizeof(double)));
+  return flat;
+}
+
+// The model loaded once, as dialog 180 leaves it; every iteration starts
+// from a copy of it with nothing done.
+const TCourbesNiveau& Model() {
+  static std::unique_ptr<TCourbesNiveau> model = [] {
+    std::vector<double> flat = g_tinPath.empty() ? JitteredGrid(1000) : ReadTin(g_tinPath);
+    return vx::rendering::ChargeCourbes(vx::platform::MakeDoubleArray(std::move(flat)));
+  }();
+  return *model;
+}
+
+double Interval() { return g_interval > 0 ? g_interval : (Model().ModeleHaut - Model().ModeleBas) / 100; }
+
+void RunSteps(benchmark::State& state, int alreadyDone) {
+  using Clock = std::chrono::steady_clock;
+  const TCourbesNiveau& model = Model();
+  const double interval = Interval();
+  std::vector<double> levelMs;
+  std::int64_t polylines = 0, vertices = 0;
+  double stepMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<TCourbesNiveau>(model.Triangles);
+    // Levels of other orders, each between two levels of this interval.
+    const double first = vx::rendering::PremierNiveau(model.ModeleBas, interval);
+    for (int k = 0; k < alreadyDone; ++k) {
+      run->AjouteNiveauFait(first + interval * (static_cast<double>(k % 100) + 0.25) +
+                            0.5 * interval * static_cast<double>(k / 100) / 1000);
+    }
+    levelMs.clear();
+    auto last = Clock::now();
+    run->ApresNiveau = [&](double) {
+      const auto now = Clock::now();
+      levelMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    };
+    vx::rendering::DemarreCourbes(std::move(run));
+    vx::host::Session().AXData = vx::platform::MakeVarArray({vx::platform::Variant(interval)});
+    polylines = vertices = 0;
+    state.ResumeTiming();
+
+    last = Clock::now();
+    const auto start = last;
+    vx::host::lance("181");
+    stepMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    for (;;) {
+      vx::host::lance("182");
+      if (vx::host::Session().resultat == 0) break;
+      ++polylines;
+      vertices += static_cast<std::int64_t>(vx::host::Session().AXPoints.Array()->Count() / 3);
+    }
+
+    state.PauseTiming();
+    vx::host::lance("183");
+    state.ResumeTiming();
+  }
+  const std::size_t n = levelMs.size();
+  auto mean = [&](std::size_t from, std::size_t to) {
+    double s = 0;
+    for (std::size_t i = from; i < to; ++i) s += levelMs[i];
+    return to > from ? s / static_cast<double>(to - from) : 0.0;
+  };
+  state.counters["triangles"] = model.Triangles.Count();
+  state.counters["levels"] = static_cast<double>(n);
+  state.counters["polylines"] = static_cast<double>(polylines);
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["step181_ms"] = stepMs;
+  if (n >= 20) {
+    // The first level also gathers the triangles below it: leave it out.
+    state.counters["first10_ms"] = mean(1, 11);
+    state.counters["last10_ms"] = mean(n - 10, n);
+  }
+}
+
+void BM_Steps181And182(benchmark::State& state) { RunSteps(state, 0); }
+void BM_Steps181And182_AfterManyDoneLevels(benchmark::State& state) { RunSteps(state, 100000); }
+
+BENCHMARK(BM_Steps181And182)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Steps181And182_AfterManyDoneLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--tin=", 6) == 0) {
+      g_tinPath = argv[i] + 6;
+    } else if (std::strncmp(argv[i], "--interval=", 11) == 0) {
+      g_interval = std::strtod(argv[i] + 11, nullptr);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

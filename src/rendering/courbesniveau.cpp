@@ -1,0 +1,405 @@
+#include "rendering/courbesniveau.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "host/session.h"
+#include "platform/engine_error.h"
+
+namespace vx::rendering {
+
+using geometry::EqualTol;
+using geometry::SameXY;
+using geometry::TUnPoint3D;
+
+namespace {
+
+constexpr double kTolNiveau = 1e-6;
+constexpr double kTolPlan = 1e-6;
+
+struct UnitState {
+  std::unique_ptr<TCourbesNiveau> run;
+};
+
+UnitState& State() {
+  static UnitState state;
+  return state;
+}
+
+TCourbesNiveau& RequireRun(int code) {
+  if (!State().run) {
+    throw EngineError("Step " + std::to_string(code) +
+                      " of the contour lines needs the model loaded by dialog 180 first (and not yet released by "
+                      "step 183)");
+  }
+  return *State().run;
+}
+
+std::string Number(double v) { return platform::FormatAutomationDouble(v); }
+
+// Where the edge from the lone vertex L to O meets the level.
+TUnPoint3D Crossing(const TUnPoint3D& L, double dL, const TUnPoint3D& O, double dO, double niveau) {
+  TUnPoint3D p;
+  p.x = L.x - dL * (O.x - L.x) / (dO - dL);
+  p.y = L.y - dL * (O.y - L.y) / (dO - dL);
+  p.z = niveau;
+  return p;
+}
+
+// The bounds of the levels a step 181 walks.
+void Bornes(const TCourbesNiveau& run, double& low, double& high) {
+  low = run.ModeleBas;
+  high = run.ModeleHaut;
+  if (run.Options.FiltreAlt) {
+    low = std::max(run.ModeleBas, run.Options.AltMin);
+    high = std::min(run.ModeleHaut, run.Options.AltMax);
+  }
+}
+
+// Spacing of the doubles just above x (for x >= 0).
+double Ulp(double x) { return std::nextafter(x, std::numeric_limits<double>::infinity()) - x; }
+
+}  // namespace
+
+// --- Levels and cuts -------------------------------------------------------------------
+
+double PremierNiveau(double low, double interval) {
+  const double k = std::ceil(low / interval);
+  const double level = k * interval;
+  if (level < low) return (k + 1) * interval;
+  const double below = (k - 1) * interval;
+  if (below >= low) return below;
+  return level;
+}
+
+bool NiveauFait(const std::vector<double>& faits, double niveau) {
+  return std::any_of(faits.begin(), faits.end(), [&](double f) { return EqualTol(niveau, f, kTolNiveau); });
+}
+
+namespace {
+
+// The cut on the three vertices (x, y, z each), shared by the triangle
+// record and the packed copy of the sweep.
+bool CoupeSommets(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double niveau,
+                  TUnSegment& seg) {
+  const TUnPoint3D* V[3] = {&V0, &V1, &V2};
+  const double d[3] = {V0.z - niveau, V1.z - niveau, V2.z - niveau};
+  const bool below[3] = {d[0] < 0, d[1] < 0, d[2] < 0};
+  if (below[0] == below[1] && below[1] == below[2]) return false;
+  int lone = 2;
+  if (below[0] != below[1] && below[0] != below[2]) {
+    lone = 0;
+  } else if (below[1] != below[0] && below[1] != below[2]) {
+    lone = 1;
+  }
+  // The lone vertex's edges, in the order the ends are taken.
+  static constexpr int kFirst[3] = {2, 2, 0};
+  static constexpr int kSecond[3] = {1, 0, 1};
+  const auto L = static_cast<std::size_t>(lone);
+  const auto a = static_cast<std::size_t>(kFirst[lone]);
+  const auto b = static_cast<std::size_t>(kSecond[lone]);
+  const TUnPoint3D p1 = Crossing(*V[L], d[L], *V[a], d[a], niveau);
+  const TUnPoint3D p2 = Crossing(*V[L], d[L], *V[b], d[b], niveau);
+  if (SameXY(p1, p2, kTolPlan)) return false;
+  seg = TUnSegment{};
+  seg.p1 = p1;
+  seg.p2 = p2;
+  geometry::InitSegment(seg);
+  seg.Deleted = false;
+  seg.Used = false;
+  return true;
+}
+
+}  // namespace
+
+bool CoupeTriangle(const TUnTriangle& t, double niveau, TUnSegment& seg) {
+  return CoupeSommets(t.Pts[0], t.Pts[1], t.Pts[2], niveau, seg);
+}
+
+void LissePolyligne(TPointList& pl, std::int32_t n) {
+  const std::int32_t m = pl.Count();
+  if (m < 2) return;
+  const std::span<const TUnPoint3D> pts = pl.Points();
+  const TUnPoint3D p0 = pts[0];
+  std::vector<TUnPoint3D> q(pts.begin(), pts.end());
+  std::vector<TUnPoint3D> out;
+  std::size_t firstCentre = 1;
+  std::size_t lastCentre = 0;
+  if (SameXY(q.front(), q.back(), kTolPlan)) {
+    q.push_back(q[1]);
+    lastCentre = static_cast<std::size_t>(m) - 1;
+  } else {
+    q.insert(q.begin(), p0);
+    q.push_back(q.back());
+    lastCentre = static_cast<std::size_t>(m);
+    out.push_back(p0);
+  }
+  const double step = n > 0 ? 1.0 / n : 0.0;
+  TUnPoint3D last = p0;
+  for (std::size_t c = firstCentre; c <= lastCentre; ++c) {
+    const TUnPoint3D& A = q[c - 1];
+    const TUnPoint3D& B = q[c];
+    const TUnPoint3D& C = q[c + 1];
+    double t = 0.0;
+    for (std::int32_t k = 0; k <= n; ++k) {
+      TUnPoint3D p;
+      p.x = 0.5 * (t * t * (A.x - 2 * B.x + C.x) + 2 * t * (B.x - A.x) + (A.x + B.x));
+      p.y = 0.5 * (t * t * (A.y - 2 * B.y + C.y) + 2 * t * (B.y - A.y) + (A.y + B.y));
+      p.z = p0.z;
+      if (!SameXY(p, last, kTolPlan)) {
+        out.push_back(p);
+        last = p;
+      }
+      t += step;
+    }
+  }
+  pl.Clear();
+  pl.AddPoints(out);
+}
+
+void SimplifiePolyligne(TPointList& pl, double tol) {
+  const std::int32_t m = pl.Count();
+  if (m < 3) return;
+  const std::span<const TUnPoint3D> v = pl.Points();
+  std::vector<char> keep(static_cast<std::size_t>(m), 0);
+  keep.front() = keep.back() = 1;
+  const double tol2 = tol * tol;
+  // Ranges still to look at; the halves of a split are disjoint, so the
+  // order they are taken in changes nothing, and a stack keeps long lines
+  // off the call stack.
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges{{0, m - 1}};
+  while (!ranges.empty()) {
+    const auto [i, j] = ranges.back();
+    ranges.pop_back();
+    if (j <= i + 1) continue;
+    const TUnPoint3D& Vi = v[static_cast<std::size_t>(i)];
+    const TUnPoint3D& Vj = v[static_cast<std::size_t>(j)];
+    const double ux = Vj.x - Vi.x;
+    const double uy = Vj.y - Vi.y;
+    const double uu = ux * ux + uy * uy;
+    double best = -1.0;
+    std::int32_t bestK = i + 1;
+    for (std::int32_t k = i + 1; k < j; ++k) {
+      const TUnPoint3D& Vk = v[static_cast<std::size_t>(k)];
+      const double wx = Vk.x - Vi.x;
+      const double wy = Vk.y - Vi.y;
+      const double s = wx * ux + wy * uy;
+      double nx = Vi.x;
+      double ny = Vi.y;
+      if (s > uu) {
+        nx = Vj.x;
+        ny = Vj.y;
+      } else if (s > 0) {
+        const double f = s / uu;
+        nx = Vi.x + f * ux;
+        ny = Vi.y + f * uy;
+      }
+      const double dx = Vk.x - nx;
+      const double dy = Vk.y - ny;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 > best) {
+        best = d2;
+        bestK = k;
+      }
+    }
+    if (best > tol2) {
+      keep[static_cast<std::size_t>(bestK)] = 1;
+      ranges.emplace_back(bestK, j);
+      ranges.emplace_back(i, bestK);
+    }
+  }
+  std::vector<TUnPoint3D> out;
+  for (std::int32_t k = 0; k < m; ++k) {
+    if (keep[static_cast<std::size_t>(k)]) out.push_back(v[static_cast<std::size_t>(k)]);
+  }
+  pl.Clear();
+  pl.AddPoints(out);
+}
+
+// --- The run ---------------------------------------------------------------------------
+
+TCourbesNiveau::TCourbesNiveau(TTriangleList triangles) : Triangles(std::move(triangles)) {
+  if (Triangles.Count() == 0) {
+    throw EngineError(
+        "The contour lines need the model's triangles in AXPoints (9 coordinates per triangle), but none was "
+        "passed");
+  }
+  if (Triangles.Ordering() != &geometry::CompareTrianglesZ) {
+    TTriangleList byZ(geometry::CompareTrianglesZ);
+    byZ.Reserve(static_cast<std::size_t>(Triangles.Count()));
+    for (const TUnTriangle& t : Triangles.Items()) byZ.Add(t);
+    Triangles = std::move(byZ);
+  }
+  Triangles.SortByZ();
+  Triangles.FindMinZMaxZ(ModeleBas, ModeleHaut);
+  const auto n = static_cast<std::size_t>(Triangles.Count());
+  zmin_.reserve(n);
+  zmax_.reserve(n);
+  xyz_.reserve(9 * n);
+  for (const TUnTriangle& t : Triangles.Items()) {
+    zmin_.push_back(t.Zmin);
+    zmax_.push_back(t.Zmax);
+    for (const TUnPoint3D& p : t.Pts) xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
+  }
+}
+
+bool TCourbesNiveau::NiveauFait(double niveau) const {
+  // Every done level within the tolerance lies in this window of the sorted
+  // copy; the exact test is the one of the plain list.
+  auto it = niveauxTries_.lower_bound(niveau - 2 * kTolNiveau);
+  for (; it != niveauxTries_.end() && *it <= niveau + 2 * kTolNiveau; ++it) {
+    if (EqualTol(niveau, *it, kTolNiveau)) return true;
+  }
+  return false;
+}
+
+void TCourbesNiveau::AjouteNiveauFait(double niveau) {
+  NiveauxFaits.push_back(niveau);
+  niveauxTries_.insert(niveau);
+}
+
+void TCourbesNiveau::FinishLevel(double niveau) {
+  if (Segments.Count() > 0) {
+    PolylineList lines = geometry::SegmentsToPolylines(Segments);
+    for (TPointList& pl : lines) {
+      if (Options.PolyLissees && Options.LissageInterne) {
+        LissePolyligne(pl, Options.Densite);
+        if (Options.Simplifier && pl.Count() > 2) SimplifiePolyligne(pl, Options.Tolerance);
+      }
+      Resultat.push_back(std::move(pl));
+    }
+  }
+  AjouteNiveauFait(niveau);
+  if (ApresNiveau) ApresNiveau(niveau);
+}
+
+template <class CutLevel>
+std::int32_t TCourbesNiveau::RunLevels(double interval, CutLevel cutLevel) {
+  if (!std::isfinite(interval)) {
+    throw EngineError("Step 181 of the contour lines needs a contour interval in AXData[0]; " + Number(interval) +
+                      " is not one");
+  }
+  if (!(interval > 0)) {
+    // No multiple of the interval can be reached by adding it: no level.
+    Resultat.clear();
+    Curseur = 0;
+    return 0;
+  }
+  double low = 0.0;
+  double high = 0.0;
+  Bornes(*this, low, high);
+  const double first = PremierNiveau(low, interval);
+  const auto tooMany = [&] {
+    return EngineError("The contour interval " + Number(interval) + " is too small for the model: the levels from " +
+                       Number(low) + " to " + Number(high) + " would be more than " + Number(kMaxNiveaux));
+  };
+  if (!std::isfinite(first)) throw tooMany();
+  if (first < high) {
+    if ((high - first) / interval > kMaxNiveaux) throw tooMany();
+    // Adding the interval must move every level it meets.
+    const double magnitude = std::max(std::abs(first), std::abs(high));
+    if (interval < Ulp(magnitude)) throw tooMany();
+  }
+
+  Resultat.clear();
+  Curseur = 0;
+  for (double niveau = first; niveau < high; niveau = niveau + interval) {
+    Segments.Clear();
+    if (NiveauFait(niveau)) continue;
+    cutLevel(niveau);
+    FinishLevel(niveau);
+  }
+  Segments.Clear();
+  return static_cast<std::int32_t>(Resultat.size());
+}
+
+std::int32_t TCourbesNiveau::Calcul(double interval) {
+  // The triangles that span the level, in list order. Levels only go up, so
+  // a triangle joins once (when the level reaches its Zmin: the list is in
+  // Zmin order, so it comes after every one already in) and leaves once
+  // (when the level passes its Zmax).
+  actifs_.clear();
+  std::int32_t next = 0;
+  const std::int32_t n = Triangles.Count();
+  const auto cut = [&](double niveau) {
+    std::size_t kept = 0;
+    for (const std::int32_t i : actifs_) {
+      if (!(zmax_[static_cast<std::size_t>(i)] < niveau)) actifs_[kept++] = i;
+    }
+    actifs_.resize(kept);
+    for (; next < n && !(zmin_[static_cast<std::size_t>(next)] > niveau); ++next) {
+      if (!(zmax_[static_cast<std::size_t>(next)] < niveau)) actifs_.push_back(next);
+    }
+    TUnSegment seg;
+    TUnPoint3D v[3];
+    for (const std::int32_t i : actifs_) {
+      const double* c = &xyz_[9 * static_cast<std::size_t>(i)];
+      for (int k = 0; k < 3; ++k) {
+        v[k].x = c[3 * k];
+        v[k].y = c[3 * k + 1];
+        v[k].z = c[3 * k + 2];
+      }
+      if (CoupeSommets(v[0], v[1], v[2], niveau, seg)) Segments.Add(seg);
+    }
+  };
+  const std::int32_t count = RunLevels(interval, cut);
+  actifs_.clear();
+  actifs_.shrink_to_fit();
+  return count;
+}
+
+std::int32_t TCourbesNiveau::CalculLiteral(double interval) {
+  const auto cut = [&](double niveau) {
+    TUnSegment seg;
+    for (std::int32_t i = 0; i < Triangles.Count(); ++i) {
+      const TUnTriangle& t = Triangles[i];
+      if (t.Zmin > niveau) break;
+      if (t.Zmax < niveau) continue;
+      if (CoupeTriangle(t, niveau, seg)) Segments.Add(seg);
+    }
+  };
+  return RunLevels(interval, cut);
+}
+
+// --- Process state and steps -----------------------------------------------------------
+
+TCourbesNiveau* CourbesEnCours() { return State().run.get(); }
+
+std::unique_ptr<TCourbesNiveau> ChargeCourbes(const platform::Variant& AXPoints) {
+  LibereCourbes();
+  TTriangleList triangles(geometry::CompareTrianglesZ);
+  triangles.LoadFromVar(AXPoints, false);
+  return std::make_unique<TCourbesNiveau>(std::move(triangles));
+}
+
+void DemarreCourbes(std::unique_ptr<TCourbesNiveau> run) { State().run = std::move(run); }
+
+void LibereCourbes() { State().run.reset(); }
+
+void courbes_Calcul() {
+  TCourbesNiveau& run = RequireRun(181);
+  const platform::SafeArray* data = host::Session().AXData.Array();
+  if (!data || data->Count() == 0) {
+    throw EngineError("Step 181 of the contour lines needs the contour interval in AXData[0], but AXData " +
+                      std::string(data ? "is empty" : "is not an array"));
+  }
+  const double interval = data->GetDouble(0);
+  host::Session().resultat = run.Calcul(interval);
+}
+
+void courbes_Suivante() {
+  TCourbesNiveau& run = RequireRun(182);
+  if (run.Curseur < 0 || static_cast<std::size_t>(run.Curseur) >= run.Resultat.size()) {
+    host::Session().resultat = 0;
+    return;
+  }
+  run.Resultat[static_cast<std::size_t>(run.Curseur)].SaveToVar(host::Session().AXPoints);
+  host::Session().resultat = 1;
+  ++run.Curseur;
+}
+
+void courbes_Libere() { LibereCourbes(); }
+
+}  // namespace vx::rendering
