@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, installs the engine under
 # PREFIX (default /usr/local), registers it for the current user and runs the
-# example.
+# reference host on the example survey (outputs in OUT, default
+# ./example-output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PREFIX="${PREFIX:-/usr/local}"
@@ -21,5 +22,5 @@ echo "Installed under $PREFIX"
 # Registration goes into the current user's settings store.
 "$PREFIX/bin/vxregsvr" /s /i "$PREFIX/lib/libvxmt60.so"
 echo "Registered vexmont6.vxmt6 in ${VEXMONT_HKCU:-${XDG_CONFIG_HOME:-$HOME/.config}/vexmont6/registry.db}"
-PYTHONPATH="$PREFIX/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}" \
-  /usr/bin/python3 examples/first_steps.py
+# The example survey: its terrain model, contours in two orders and a picture.
+VEXMONT="$PREFIX/bin/vexmont" bash examples/run_example.sh "${OUT:-$PWD/example-output}"
