@@ -4,6 +4,7 @@
 // anything else as Windows-1252), and files written whole, with CR LF line
 // ends, to a temporary file that is then renamed over the target so that a
 // reader never sees half a file.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,8 @@ void WriteTextFileAtomic(const std::string& path, const std::vector<std::string>
                          TextEncoding encoding = TextEncoding::Windows1252);
 // UTF-8 to Windows-1252; characters it cannot hold become "?".
 std::string Utf8ToWindows1252(const std::string& text);
+// One code point appended as UTF-8; shared with the JSON reader so that a
+// \u escape and a decoded file give the same bytes for a character.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 }  // namespace vx::platform

@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-
 #include "host/calques.h"
 #include "host/main_unit.h"
 #include "host/messages_err.h"
-#include "host/server_entry.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/script/scripted_presenter.h"
 #include "platform/variant/variant.h"
-#include "support/temp_store.h"
+#include "support/dialog_env.h"
 
 using namespace vx;
 using namespace vx::platform::vcl;
 using vx::platform::Variant;
 using vx::platform::script::Script;
-using vx::platform::script::ScriptedPresenter;
-namespace fs = std::filesystem;
 namespace reg = vx::platform::registry;
 
 namespace {
@@ -31,38 +24,14 @@ Variant Layers(std::vector<Variant> elements) { return platform::MakeVarArray(st
 // "0" on, "MNT" switched off, "Gelé" frozen.
 Variant NineElements() { return Layers({"0", 7, 0, "MNT", -7, 0, "Gelé", 7, 1}); }
 
-// An installation as the build ships it: the joined French texts and every
-// defaults fragment, imported into a fresh settings store.
-class CalquesTest : public ::testing::Test {
+// An installation as the build ships it, in French.
+class CalquesTest : public test::ScriptedDialogTest {
  protected:
   void SetUp() override {
     host::ResetSession();
-    const fs::path install = store_.Dir() / "install";
-    fs::create_directories(install / "defaults");
-    const fs::path data = fs::path(VX_SOURCE_DIR) / "data";
-    std::vector<fs::path> fragments;
-    for (const auto& e : fs::directory_iterator(data / "lang" / "fr")) fragments.push_back(e.path());
-    std::sort(fragments.begin(), fragments.end());
-    std::ofstream out(install / "language.lng", std::ios::binary);
-    for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-    out.close();
-    for (const auto& e : fs::directory_iterator(data / "defaults")) {
-      fs::copy_file(e.path(), install / "defaults" / e.path().filename());
-    }
-    host::InstallDefaults(install.string());
+    Install(test::Languages::French);
     host::PrepareDialogContext();
     host::Session().AXCalques = NineElements();
-  }
-  void TearDown() override {
-    use_.reset();
-    host::ResetSession();
-  }
-  std::shared_ptr<ScriptedPresenter> Use(Script s) {
-    use_.reset();
-    presenter_ = std::make_shared<ScriptedPresenter>(std::move(s));
-    presenter_->SetReportStream(nullptr);
-    use_ = std::make_unique<ScopedPresenter>(presenter_);
-    return presenter_;
   }
   std::vector<const ShownRecord*> MessagesShown() const {
     std::vector<const ShownRecord*> out;
@@ -71,10 +40,6 @@ class CalquesTest : public ::testing::Test {
     }
     return out;
   }
-
-  test::TempStore store_;
-  std::shared_ptr<ScriptedPresenter> presenter_;
-  std::unique_ptr<ScopedPresenter> use_;
 };
 
 TEST_F(CalquesTest, InitReadsWholeTriplesAndIgnoresTheRest) {

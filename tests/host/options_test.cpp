@@ -2,70 +2,39 @@
 // host runs them: options (290) and model selection (9999).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "host/calques.h"
 #include "host/main_unit.h"
 #include "host/messages_err.h"
-#include "host/server_entry.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/script/scripted_presenter.h"
 #include "platform/variant/variant.h"
-#include "support/temp_store.h"
+#include "support/dialog_env.h"
 
 using namespace vx;
 using namespace vx::platform::vcl;
 using vx::platform::script::Script;
-using vx::platform::script::ScriptedPresenter;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Section = std::vector<std::pair<std::string, std::string>>;
 
-class HostDialogsTest : public ::testing::Test {
+class HostDialogsTest : public test::ScriptedDialogTest {
  protected:
   void SetUp() override {
     host::ResetSession();
-    const fs::path install = store_.Dir() / "install";
-    fs::create_directories(install / "defaults");
-    const fs::path data = fs::path(VX_SOURCE_DIR) / "data";
-    std::vector<fs::path> fragments;
-    for (const auto& e : fs::directory_iterator(data / "lang" / "fr")) fragments.push_back(e.path());
-    std::sort(fragments.begin(), fragments.end());
-    std::ofstream out(install / "language.lng", std::ios::binary);
-    for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-    out.close();
-    for (const auto& e : fs::directory_iterator(data / "defaults")) {
-      fs::copy_file(e.path(), install / "defaults" / e.path().filename());
-    }
-    host::InstallDefaults(install.string());
+    Install(test::Languages::French);
     host::PrepareDialogContext();
     host::Session().AXCalques = platform::MakeVarArray({"0", 7, 0, "MNT", -7, 0, "TERRAIN", 7, 0});
-  }
-  void TearDown() override {
-    use_.reset();
-    host::ResetSession();
-  }
-  std::shared_ptr<ScriptedPresenter> Use(Script s) {
-    use_.reset();
-    presenter_ = std::make_shared<ScriptedPresenter>(std::move(s));
-    presenter_->SetReportStream(nullptr);
-    use_ = std::make_unique<ScopedPresenter>(presenter_);
-    return presenter_;
   }
   Section Read(const std::string& section) {
     Section out;
     for (const auto& v : store_.Store().Values(host::SectionKey(section))) out.emplace_back(v.name, v.value.text);
     return out;
   }
-
-  test::TempStore store_;
-  std::shared_ptr<ScriptedPresenter> presenter_;
-  std::unique_ptr<ScopedPresenter> use_;
 };
 
 TEST_F(HostDialogsTest, OptionsConfirmedAreSavedAndCancelledLeaveTheStoreAlone) {
@@ -170,16 +139,7 @@ TEST_F(HostDialogsTest, ModelSelectionTakesTheLayerFromThePicker) {
 
 TEST_F(HostDialogsTest, EnglishTextsReplaceTheDesignOnes) {
   const fs::path install = host::Session().InstallPath;
-  fs::create_directories(install / "lang" / "en");
-  std::vector<fs::path> fragments;
-  for (const auto& e : fs::directory_iterator(fs::path(VX_SOURCE_DIR) / "data" / "lang" / "en")) {
-    fragments.push_back(e.path());
-  }
-  std::sort(fragments.begin(), fragments.end());
-  {
-    std::ofstream out(install / "lang" / "en" / "language.lng", std::ios::binary);
-    for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-  }
+  test::JoinLanguage(fs::path(VX_SOURCE_DIR) / "data" / "lang" / "en", install / "lang" / "en" / "language.lng");
   store_.Store().WriteString(host::kProductKey, "langue", "en");
   std::string caption, group, hint, pickerCaption, pickerButton;
   Script s;

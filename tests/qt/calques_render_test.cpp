@@ -8,113 +8,36 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "host/calques.h"
 #include "host/main_unit.h"
 #include "host/messages_err.h"
 #include "host/selection_mnt.h"
-#include "host/server_entry.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/qt/qt_presenter.h"
 #include "platform/variant/variant.h"
-#include "support/temp_store.h"
+#include "render_support.h"
 #include "tin/triangulation_dialog.h"
 
 using namespace vx;
 using namespace vx::platform::vcl;
-using vx::platform::qt::QtPresenter;
-namespace fs = std::filesystem;
+using namespace vx::test;
 
 namespace {
 
-void Shot(QWidget& w, const std::string& name) {
-  const fs::path dir = fs::path(VX_BINARY_DIR) / "screenshots";
-  fs::create_directories(dir);
-  const std::string path = (dir / (name + ".png")).string();
-  platform::qt::ProcessEvents();
-  EXPECT_TRUE(w.grab().save(QString::fromStdString(path))) << path;
-}
-
-void Click(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  const QPointF global = w->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-  platform::qt::ProcessEvents();
-}
-
-// Check boxes take clicks on their box and caption only, not on the rest
-// of the row they stretch over.
-void ClickBox(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  const QPointF at(8, w->height() / 2.0);
-  const QPointF global = w->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-  platform::qt::ProcessEvents();
-}
-
-void DoubleClickRow(QTreeWidget* t, int row) {
-  const QRect cell = t->visualItemRect(t->topLevelItem(row));
-  const QPoint at(cell.left() + 60, cell.center().y());
-  const QPoint global = t->viewport()->mapToGlobal(at);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                            QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(t->viewport(), &e);
-  }
-  platform::qt::ProcessEvents();
-}
-
-class CalquesRenderTest : public ::testing::Test {
+class CalquesRenderTest : public InstalledQtTest {
  protected:
   void SetUp() override {
     host::ResetSession();
-    const fs::path install = store_.Dir() / "install";
-    const fs::path data = fs::path(VX_SOURCE_DIR) / "data";
-    std::vector<fs::path> fragments;
-    for (const auto& e : fs::directory_iterator(data / "lang" / "fr")) fragments.push_back(e.path());
-    std::sort(fragments.begin(), fragments.end());
-    fs::create_directories(install / "defaults");
-    std::ofstream out(install / "language.lng", std::ios::binary);
-    for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-    out.close();
-    for (const auto& e : fs::directory_iterator(data / "defaults")) {
-      fs::copy_file(e.path(), install / "defaults" / e.path().filename());
-    }
-    host::InstallDefaults(install.string());
-    host::PrepareDialogContext();
+    Install();
     host::Session().AXCalques = platform::MakeVarArray({"0", 7, 0, "MNT", -7, 0, "Gelé", 7, 1, "TOPO_Points", 3, 0,
                                                         "Ruptures", -1, 1});
-    presenter_ = std::make_shared<QtPresenter>();
-    use_ = std::make_unique<ScopedPresenter>(presenter_);
+    UseQt();
   }
-  void TearDown() override {
-    use_.reset();
-    host::ResetSession();
-  }
-  QWidget* W(const TComponent* c) const {
-    EXPECT_NE(c, nullptr);
-    return c ? presenter_->WidgetOf(*c) : nullptr;
-  }
-
-  test::TempStore store_;
-  std::shared_ptr<QtPresenter> presenter_;
-  std::unique_ptr<ScopedPresenter> use_;
 };
 
 TEST_F(CalquesRenderTest, ThePickerShowsStateIconsAndCheckBoxesInMultipleChoice) {

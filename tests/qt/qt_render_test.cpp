@@ -10,18 +10,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "host/messages_err.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/qt/qt_presenter.h"
 #include "platform/vcl/canvas.h"
+#include "render_support.h"
 #include "support/temp_store.h"
 #include "ui/CorvinEdit.h"
 #include "ui/progress_bar.h"
@@ -29,29 +28,9 @@
 
 using namespace vx;
 using namespace vx::platform::vcl;
-using vx::platform::qt::QtPresenter;
+using namespace vx::test;
 
 namespace {
-
-std::string Shot(QWidget& w, const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(VX_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / (name + ".png")).string();
-  platform::qt::ProcessEvents();
-  EXPECT_TRUE(w.grab().save(QString::fromStdString(path))) << path;
-  return path;
-}
-
-void Click(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  const QPointF global = w->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-  platform::qt::ProcessEvents();
-}
 
 void Key(int key, const QString& text = {}) {
   QWidget* target = QApplication::focusWidget();
@@ -72,20 +51,13 @@ void Type(const QString& text) {
   }
 }
 
-class QtRenderTest : public ::testing::Test {
+class QtRenderTest : public QtPresenterTest {
  protected:
   void SetUp() override {
     host::ResetSession();
     host::Session().Langue = "fr";
-    presenter_ = std::make_shared<QtPresenter>();
-    use_ = std::make_unique<ScopedPresenter>(presenter_);
+    UseQt();
   }
-  void TearDown() override {
-    use_.reset();
-    host::ResetSession();
-  }
-  std::shared_ptr<QtPresenter> presenter_;
-  std::unique_ptr<ScopedPresenter> use_;
 };
 
 TEST_F(QtRenderTest, MessageDialogCentresItsButtonsAndAnswers) {
@@ -331,11 +303,7 @@ TEST_F(QtRenderTest, GridCellsEditInPlace) {
     auto* t = static_cast<QTreeWidget*>(presenter_->WidgetOf(*tree));
     const QRect cell = t->visualItemRect(t->topLevelItem(1));
     const QPoint at(t->header()->sectionViewportPosition(1) + 20, cell.center().y());
-    QMouseEvent press(QEvent::MouseButtonPress, at, t->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, t->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(t->viewport(), &press);
-    QApplication::sendEvent(t->viewport(), &release);
-    platform::qt::ProcessEvents();
+    ClickAt(t->viewport(), at);
     ASSERT_TRUE(tree->IsEditing());
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);

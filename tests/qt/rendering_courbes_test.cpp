@@ -5,65 +5,28 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "host/main_unit.h"
 #include "host/messages_err.h"
-#include "host/server_entry.h"
 #include "host/session.h"
 #include "platform/qt/qt_presenter.h"
 #include "platform/variant/variant.h"
 #include "rendering/cotationsCDN.h"
 #include "rendering/courbesniveau.h"
 #include "rendering/renommerModele.h"
-#include "support/temp_store.h"
+#include "render_support.h"
 #include "ui/selectcouleur.h"
 
 using namespace vx;
 using namespace vx::platform::vcl;
-using vx::platform::qt::QtPresenter;
-namespace fs = std::filesystem;
+using namespace vx::test;
 
 namespace {
-
-void Shot(QWidget& w, const std::string& name) {
-  const fs::path dir = fs::path(VX_BINARY_DIR) / "screenshots";
-  fs::create_directories(dir);
-  const std::string path = (dir / (name + ".png")).string();
-  platform::qt::ProcessEvents();
-  EXPECT_TRUE(w.grab().save(QString::fromStdString(path))) << path;
-}
-
-void Click(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  const QPointF global = w->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-  platform::qt::ProcessEvents();
-}
-
-// Check boxes and radio buttons take clicks on their box and caption only,
-// not on the rest of the row they stretch over.
-void ClickBox(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  const QPointF at(8, w->height() / 2.0);
-  const QPointF global = w->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-  platform::qt::ProcessEvents();
-}
 
 // A click in a grid cell, as the tree widget reports it.
 void ClickCell(QTreeWidget* t, int row, int column) {
@@ -71,34 +34,15 @@ void ClickCell(QTreeWidget* t, int row, int column) {
   ASSERT_NE(item, nullptr);
   const QRect rowRect = t->visualItemRect(item);
   const int x = t->header()->sectionViewportPosition(column) + t->header()->sectionSize(column) / 2;
-  const QPoint at(x, rowRect.center().y());
-  const QPoint global = t->viewport()->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(t->viewport(), &press);
-  QApplication::sendEvent(t->viewport(), &release);
-  platform::qt::ProcessEvents();
+  ClickAt(t->viewport(), QPointF(x, rowRect.center().y()));
 }
 
-class RenderingRenderTest : public ::testing::Test {
+class RenderingRenderTest : public InstalledQtTest {
  protected:
   void SetUp() override {
     host::ResetSession();
     rendering::LibereCourbes();
-    const fs::path install = store_.Dir() / "install";
-    const fs::path data = fs::path(VX_SOURCE_DIR) / "data";
-    std::vector<fs::path> fragments;
-    for (const auto& e : fs::directory_iterator(data / "lang" / "fr")) fragments.push_back(e.path());
-    std::sort(fragments.begin(), fragments.end());
-    fs::create_directories(install / "defaults");
-    std::ofstream out(install / "language.lng", std::ios::binary);
-    for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-    out.close();
-    for (const auto& e : fs::directory_iterator(data / "defaults")) {
-      fs::copy_file(e.path(), install / "defaults" / e.path().filename());
-    }
-    host::InstallDefaults(install.string());
-    host::PrepareDialogContext();
+    Install();
     host::Session().AXCalques = platform::MakeVarArray({"0", 7, 0, "cdn", 7, 0, "Cotes", 7, 0});
     std::vector<double> flat;
     for (double x : {0.0, 10.0}) {
@@ -106,22 +50,13 @@ class RenderingRenderTest : public ::testing::Test {
                                12.3 + 2.56 * (x + 10)});
     }
     host::Session().AXPoints = platform::MakeDoubleArray(flat);
-    presenter_ = std::make_shared<QtPresenter>();
-    use_ = std::make_unique<ScopedPresenter>(presenter_);
+    UseQt();
   }
   void TearDown() override {
     use_.reset();
     rendering::LibereCourbes();
-    host::ResetSession();
+    InstalledQtTest::TearDown();
   }
-  QWidget* W(const TComponent* c) const {
-    EXPECT_NE(c, nullptr);
-    return c ? presenter_->WidgetOf(*c) : nullptr;
-  }
-
-  test::TempStore store_;
-  std::shared_ptr<QtPresenter> presenter_;
-  std::unique_ptr<ScopedPresenter> use_;
 };
 
 TEST_F(RenderingRenderTest, TheContourDialogShowsTheModelGridAndEditsInPlace) {

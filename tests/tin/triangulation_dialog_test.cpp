@@ -3,30 +3,24 @@
 // and what reaches section "triangulation".
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 
 #include "host/main_unit.h"
 #include "host/messages_err.h"
-#include "host/server_entry.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/registry/registry.h"
 #include "platform/script/scripted_presenter.h"
 #include "platform/variant/variant.h"
-#include "support/temp_store.h"
+#include "support/dialog_env.h"
 #include "tin/triangulation_dialog.h"
 
 using namespace vx;
 using namespace vx::platform::vcl;
 using vx::platform::script::DialogScript;
 using vx::platform::script::Script;
-using vx::platform::script::ScriptedPresenter;
 using vx::tin::TfrmTriangule;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,41 +28,13 @@ using Section = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kSection = "triangulation";
 
-void JoinLanguage(const fs::path& from, const fs::path& to) {
-  std::vector<fs::path> fragments;
-  for (const auto& e : fs::directory_iterator(from)) fragments.push_back(e.path());
-  std::sort(fragments.begin(), fragments.end());
-  fs::create_directories(to.parent_path());
-  std::ofstream out(to, std::ios::binary);
-  for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-}
-
-class TrianguleDialogTest : public ::testing::Test {
+class TrianguleDialogTest : public test::ScriptedDialogTest {
  protected:
   void SetUp() override {
     host::ResetSession();
-    const fs::path install = store_.Dir() / "install";
-    const fs::path data = fs::path(VX_SOURCE_DIR) / "data";
-    JoinLanguage(data / "lang" / "fr", install / "language.lng");
-    JoinLanguage(data / "lang" / "en", install / "lang" / "en" / "language.lng");
-    fs::create_directories(install / "defaults");
-    for (const auto& e : fs::directory_iterator(data / "defaults")) {
-      fs::copy_file(e.path(), install / "defaults" / e.path().filename());
-    }
-    host::InstallDefaults(install.string());
+    Install(test::Languages::FrenchAndEnglish);
     // "0" on, "MNT" switched off, "Gelé" frozen.
     host::Session().AXCalques = platform::MakeVarArray({"0", 7, 0, "MNT", -7, 0, "Gelé", 7, 1});
-  }
-  void TearDown() override {
-    use_.reset();
-    host::ResetSession();
-  }
-  std::shared_ptr<ScriptedPresenter> Use(Script s) {
-    use_.reset();
-    presenter_ = std::make_shared<ScriptedPresenter>(std::move(s));
-    presenter_->SetReportStream(nullptr);
-    use_ = std::make_unique<ScopedPresenter>(presenter_);
-    return presenter_;
   }
   void Set(const std::string& name, const std::string& value) {
     store_.Store().WriteString(host::SectionKey(kSection), name, value);
@@ -78,10 +44,6 @@ class TrianguleDialogTest : public ::testing::Test {
     for (const auto& v : store_.Store().Values(host::SectionKey(kSection))) out.emplace_back(v.name, v.value.text);
     return out;
   }
-
-  test::TempStore store_;
-  std::shared_ptr<ScriptedPresenter> presenter_;
-  std::unique_ptr<ScopedPresenter> use_;
 };
 
 // What a user can reach, by control.
@@ -317,10 +279,7 @@ TEST_F(TrianguleDialogTest, TheInstallationStartsFromPointsAndBreakLinesOntoLaye
   }
   // Unattended, the first run goes through: "MNT" is switched off in this
   // drawing, and the warning's first button goes on.
-  use_.reset();
-  presenter_ = std::make_shared<ScriptedPresenter>();  // batch
-  presenter_->SetReportStream(nullptr);
-  use_ = std::make_unique<ScopedPresenter>(presenter_);
+  UseBatch();
   host::lance("100");
   EXPECT_EQ(host::Session().resultat, 1);
   EXPECT_EQ(presenter_->Cancelled(), 0);
