@@ -131,8 +131,15 @@ class EndpointGrid {
     bool used = false;
   };
 
+  // floor(q) for |q| < 2^62. Without SSE4.1 std::floor is a library call,
+  // and the grid takes several per query.
+  static std::int64_t Floor(double q) {
+    const auto t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
+  }
+
   static AxisKey KeyOf(double v) {
-    if (std::fabs(v) < kExactFrom) return AxisKey{static_cast<std::int64_t>(std::floor(v / kCell)), false};
+    if (std::fabs(v) < kExactFrom) return AxisKey{Floor(v / kCell), false};
     std::int64_t bits = 0;
     std::memcpy(&bits, &v, sizeof v);
     return AxisKey{bits, true};
@@ -155,8 +162,7 @@ class EndpointGrid {
     // rounding of both divisions and of the subtraction below.
     const double q = v / kCell;
     const double slack = reachInCells_ + (std::fabs(q) + 1) * 0x1p-51;
-    return AxisRange{static_cast<std::int64_t>(std::floor(q - slack)), static_cast<std::int64_t>(std::floor(q + slack)),
-                     false};
+    return AxisRange{Floor(q - slack), Floor(q + slack), false};
   }
   static std::uint8_t Flags(const AxisKey& kx, const AxisKey& ky) {
     return static_cast<std::uint8_t>((kx.exact ? 1 : 0) | (ky.exact ? 2 : 0));

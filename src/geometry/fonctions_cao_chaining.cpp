@@ -297,13 +297,54 @@ PolylineList SegmentsToPolylines(TSegmentList& segs) {
   const std::size_t n = items.size();
   CheckSize(n, "segments");
 
-  EndpointGrid lasts(n / 8 + 16, 1);  // entry c: the last point of chain c
+  // Entry c: the last point of chain c. Only the chains still open near
+  // the sweep hold a filed point, a few thousand even for millions of
+  // segments; a table sized for them (it grows when needed) stays in cache.
+  EndpointGrid lasts(1024, 1);
   std::vector<std::uint32_t> chainOf(n, EndpointGrid::kNone);
   std::vector<std::uint8_t> appendsFin(n, 0);
   std::uint32_t chains = 0;
+  // In a list sorted by CompareSegments no segment has its origin more than
+  // 1e-6 to the left of an earlier one's (each partition of the sort keeps
+  // to its side of the pivot within the tolerance), and a segment's ends lie
+  // at or right of its origin. A chain whose last point lies well left of
+  // the origin of segment j can therefore take no segment from j on, and
+  // leaves the grid: only the chains open across the sweep stay filed.
+  // Placements are queued in sweep order; a queued one that is still its
+  // chain's current one goes once the sweep has passed it.
+  const bool sweepsInX = segs.Ordering() == &CompareSegments;
+  constexpr double kPassed = 1e-5;  // well over twice the tolerance
+  struct Placement {
+    std::uint32_t chain;
+    std::uint32_t at;  // the segment that placed it
+  };
+  std::vector<Placement> placed;
+  std::size_t placedHead = 0;
+  std::vector<std::uint32_t> placedAt;
+  const auto Retire = [&](double sweepX) {
+    while (placedHead < placed.size()) {
+      const Placement& q = placed[placedHead];
+      if (placedAt[q.chain] == q.at) {
+        if (!(sweepX - lasts.X(q.chain) > kPassed)) break;
+        lasts.Remove(q.chain);
+      }
+      ++placedHead;
+    }
+    if (placedHead > 4096 && placedHead * 2 > placed.size()) {
+      placed.erase(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(placedHead));
+      placedHead = 0;
+    }
+  };
+  const auto Queue = [&](std::uint32_t c, std::size_t j) {
+    if (!sweepsInX) return;
+    placedAt[c] = static_cast<std::uint32_t>(j);
+    placed.push_back(Placement{c, static_cast<std::uint32_t>(j)});
+  };
+  if (sweepsInX) placedAt.resize(n);
   for (std::size_t j = 0; j < n; ++j) {
     TUnSegment& T = items[j];
     if (T.Deleted) continue;
+    if (sweepsInX) Retire(T.pOrg.x);
     std::uint32_t c = EndpointGrid::kNone;
     for (const TUnPoint3D* end : {&T.pOrg, &T.pFin}) {
       lasts.VisitNear(end->x, end->y, [&](std::uint32_t owner, double x, double y) {
@@ -312,7 +353,8 @@ PolylineList SegmentsToPolylines(TSegmentList& segs) {
     }
     if (c == EndpointGrid::kNone) {
       chainOf[j] = chains;
-      lasts.Place(chains++, T.pFin.x, T.pFin.y);
+      lasts.Place(chains, T.pFin.x, T.pFin.y);
+      Queue(chains++, j);
       continue;
     }
     // pOrg first, as the scan tests it first.
@@ -323,6 +365,7 @@ PolylineList SegmentsToPolylines(TSegmentList& segs) {
     T.Deleted = true;
     lasts.Remove(c);
     lasts.Place(c, next.x, next.y);
+    Queue(c, j);
   }
 
   // Each chain's segments in list order (its start first), then its points.

@@ -196,7 +196,11 @@ std::int32_t TSegmentList::DeleteDuplicate() {
   if (FItems.empty()) return 0;
   std::size_t kept = 1;
   for (std::size_t i = 1; i < FItems.size(); ++i) {
-    if (!SameSegment(FItems[kept - 1], FItems[i])) FItems[kept++] = FItems[i];
+    if (SameSegment(FItems[kept - 1], FItems[i])) continue;
+    // Until the first duplicate every segment is already in place; copying
+    // it onto itself would still write back the whole list.
+    if (kept != i) FItems[kept] = FItems[i];
+    ++kept;
   }
   const auto removed = static_cast<std::int32_t>(FItems.size() - kept);
   FItems.resize(kept);

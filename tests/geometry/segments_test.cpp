@@ -180,6 +180,44 @@ TEST(TSegmentList, SortDeduplicateAndBuildFromPoints) {
   EXPECT_FALSE(list.IsValid());
 }
 
+// SortByXY must leave tied and nearly tied segments (whose order the
+// tolerance makes a matter of the sequence of swaps) exactly where the plain
+// quicksort of the records leaves them.
+void CheckSortMatchesRecordQuickSort(const TSegmentList& input, const char* what, int round) {
+  TSegmentList sorted = input;
+  sorted.SortByXY();
+  TSegmentList expected = input;
+  QuickSort(expected.Items(), CompareSegments);
+  SCOPED_TRACE(std::string(what) + " round " + std::to_string(round));
+  ExpectSameSegments(expected, sorted);
+}
+
+TEST(TSegmentList, SortByXYMatchesTheQuickSortOfTheRecords) {
+  std::mt19937_64 rng(808);
+  std::uniform_int_distribution<int> count(1, 3000);
+  std::uniform_int_distribution<int> lattice(0, 12);
+  for (int round = 0; round < 300; ++round) {
+    CheckSortMatchesRecordQuickSort(test::LatticeSegments(rng, count(rng), lattice(rng)), "lattice", round);
+    if (HasFatalFailure()) return;
+    CheckSortMatchesRecordQuickSort(test::RingPieces(rng, 1 + round % 40, 60), "rings", round);
+    if (HasFatalFailure()) return;
+    CheckSortMatchesRecordQuickSort(test::LatticeSegments(rng, count(rng), 4, 1e6, 0.0003), "survey", round);
+    if (HasFatalFailure()) return;
+  }
+  // Large inputs, already sorted, reversed, and all in one tolerance cluster.
+  for (int round = 0; round < 4; ++round) {
+    TSegmentList big = test::LatticeSegments(rng, 200000, 300);
+    CheckSortMatchesRecordQuickSort(big, "large lattice", round);
+    big.SortByXY();
+    CheckSortMatchesRecordQuickSort(big, "sorted", round);
+    TSegmentList reversed;
+    for (std::int32_t i = big.Count() - 1; i >= 0; --i) reversed.Add(big[i]);
+    CheckSortMatchesRecordQuickSort(reversed, "reversed", round);
+    CheckSortMatchesRecordQuickSort(test::LatticeSegments(rng, 5000, 0), "one cluster", round);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(TDesVecteurs3D, SavesThreeDoublesPerVector) {
   TDesVecteurs3D vectors;
   vectors.Add(TVecteur3D{1, 2, 3});
@@ -340,6 +378,22 @@ TEST(SegmentsToPolylines, MatchesThePlainScanOnLargerInputs) {
     CheckChaining(test::RingPieces(rng, 60, 150), "many rings", round);
     if (HasFatalFailure()) return;
     CheckChaining(test::LatticeSegments(rng, 4000, 30), "large lattice", round);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Chains leave the sweep once it has passed their last point by a little
+// more than the tolerance: lattice steps of that size, near 1e6, and many
+// closed rings spread along x.
+TEST(SegmentsToPolylines, MatchesThePlainScanWhereTheSweepPassesChains) {
+  std::mt19937_64 rng(909);
+  std::uniform_int_distribution<int> count(1, 400);
+  for (int round = 0; round < 300; ++round) {
+    CheckChaining(test::LatticeSegments(rng, count(rng), 8, 1e6, 1e-5), "lattice 1e-5", round);
+    if (HasFatalFailure()) return;
+    CheckChaining(test::LatticeSegments(rng, count(rng), 8, 1e6, 4e-6), "lattice 4e-6", round);
+    if (HasFatalFailure()) return;
+    CheckChaining(test::RingPieces(rng, 30, 30, 1e6), "rings at 1e6", round);
     if (HasFatalFailure()) return;
   }
 }
