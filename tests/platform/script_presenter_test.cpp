@@ -239,7 +239,9 @@ TEST(ScriptPresenterTest, TheEnvironmentChoosesThePresenter) {
   EXPECT_EQ(PresenterChoice(), "batch");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   EXPECT_EQ(PresenterChoice(), "qt");
-  if (!HasPresenterFactory("qt")) EXPECT_EQ(MakePresenter("qt")->Kind(), "batch");
+  if (!HasPresenterFactory("qt")) {
+    EXPECT_EQ(MakePresenter("qt")->Kind(), "batch");
+  }
 
   if (qpa) setenv("QT_QPA_PLATFORM", keepQpa.c_str(), 1); else unsetenv("QT_QPA_PLATFORM");
   if (display) setenv("DISPLAY", keepDisplay.c_str(), 1);

@@ -350,7 +350,9 @@ TEST_F(CourbesDialog, RenamingRefusesTakenNamesAfterTrimming) {
     Use(std::move(s));
     const auto got = RenommerModele("Standard", list);
     EXPECT_EQ(got.has_value(), c.accepted);
-    if (got) EXPECT_EQ(*got, TrimName(c.typed));
+    if (got) {
+      EXPECT_EQ(*got, TrimName(c.typed));
+    }
     EXPECT_EQ(presenter_->Messages().size(), c.accepted ? 0u : 1u);
   }
 }

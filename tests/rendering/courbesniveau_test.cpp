@@ -124,7 +124,7 @@ TEST_F(ContourSteps, CoupeTriangleFollowsTheSideRule) {
     Tri t;
     double level;
     bool segment;
-    double x1, y1, x2, y2;  // p1 then p2, as cut
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // p1 then p2, as cut
   };
   const std::vector<Case> cases = {
       {"edge on the level, third vertex below", {{{0, 0, 10}, {10, 0, 10}, {0, 10, 8}}}, 10, true, 0, 0, 10, 0},

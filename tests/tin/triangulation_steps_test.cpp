@@ -263,8 +263,12 @@ TEST_F(TriangulationSteps, StagesRunInOrderWithTheProgressPositions) {
       EXPECT_TRUE(run.Points.IsValid()) << stage;
       EXPECT_TRUE(run.Ruptures.IsValid()) << stage;
       EXPECT_TRUE(run.Contraintes.IsValid()) << stage;
-      if (std::string(stage) == "Triangulate") EXPECT_TRUE(run.Engine.IsValid()) << run.Engine.CheckValidity();
-      if (std::string(stage) == "DeleteDuplicate") EXPECT_EQ(ui::ProgressMaximum(), 13);
+      if (std::string(stage) == "Triangulate") {
+        EXPECT_TRUE(run.Engine.IsValid()) << run.Engine.CheckValidity();
+      }
+      if (std::string(stage) == "DeleteDuplicate") {
+        EXPECT_EQ(ui::ProgressMaximum(), 13);
+      }
     });
     Start();
     Points(Grid(10, 1));
