@@ -1,7 +1,11 @@
 #include "tin/triangulation.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -121,9 +125,9 @@ void MergeRuns(const TUnSegment* a, std::size_t na, const TUnSegment* b, std::si
   while (j < nb) out[k++] = b[j++];
 }
 
-// How far left of an outline segment a point can lie and still count as on
-// it for IsBetween: the ellipse around the segment where the two distances
-// add up to its length plus the tolerance (and the rounding of the sums).
+// How far off a segment a point can lie and still count as on it for
+// IsBetween: the ellipse around the segment where the two distances add up
+// to its length plus the tolerance (and the rounding of the sums).
 double OnSegmentMargin(const TUnSegment& o) {
   const double length = geometry::Distance2D(o.pOrg, o.pFin);
   const double scale = length + std::abs(o.pOrg.x) + std::abs(o.pOrg.y) + std::abs(o.pFin.x) + std::abs(o.pFin.y);
@@ -131,21 +135,247 @@ double OnSegmentMargin(const TUnSegment& o) {
   return std::sqrt(eps * (2.0 * length + eps)) + 2.0 * eps;
 }
 
-// Running maximum of a coordinate of a segment list: every segment before
-// the first index where it reaches v lies wholly below v.
-template <class Field>
-std::vector<double> PrefixMax(std::span<const TUnSegment> segs, Field field) {
-  std::vector<double> m(segs.size());
-  double best = -1e308;
-  for (std::size_t k = 0; k < segs.size(); ++k) {
-    best = std::max(best, field(segs[k]));
-    m[k] = best;
-  }
-  return m;
-}
+constexpr double kNoValue = -std::numeric_limits<double>::infinity();
 
-std::size_t FirstReaching(const std::vector<double>& prefixMax, double v) {
-  return static_cast<std::size_t>(std::lower_bound(prefixMax.begin(), prefixMax.end(), v) - prefixMax.begin());
+// A uniform grid over a rectangle. Coordinates outside it fall in the
+// border cells and a larger coordinate never falls in a smaller cell, so a
+// box and anything that meets it always share a cell. Cells run column by
+// column: work that moves along x stays in neighbouring memory.
+class GridFrame {
+ public:
+  GridFrame() = default;
+  GridFrame(double xmin, double ymin, double xmax, double ymax, std::size_t cells) : x0_(xmin), y0_(ymin) {
+    const double w = xmax - xmin, h = ymax - ymin;
+    const double target = static_cast<double>(std::clamp<std::size_t>(cells, 1, std::size_t{1} << 22));
+    if (w > 0 && h > 0) {
+      nx_ = Cells(std::sqrt(target * (w / h)));
+      ny_ = Cells(std::sqrt(target * (h / w)));
+    } else if (w > 0) {
+      nx_ = Cells(target);
+    } else if (h > 0) {
+      ny_ = Cells(target);
+    }
+    if (w > 0) perX_ = nx_ / w;
+    if (h > 0) perY_ = ny_ / h;
+  }
+
+  int Col(double x) const { return Clamp((x - x0_) * perX_, nx_); }
+  int Row(double y) const { return Clamp((y - y0_) * perY_, ny_); }
+  std::size_t Cell(int col, int row) const {
+    return static_cast<std::size_t>(col) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(row);
+  }
+  std::size_t CellCount() const { return static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_); }
+  // Cells of the box [x0, x1] x [y0, y1].
+  std::size_t CellsOf(double x0, double y0, double x1, double y1) const {
+    return static_cast<std::size_t>(Col(x1) - Col(x0) + 1) * static_cast<std::size_t>(Row(y1) - Row(y0) + 1);
+  }
+  template <class F>
+  void ForEachCell(double x0, double y0, double x1, double y1, F&& f) const {
+    const int r0 = Row(y0), r1 = Row(y1);
+    for (int c = Col(x0), c1 = Col(x1); c <= c1; ++c) {
+      for (int r = r0; r <= r1; ++r) f(Cell(c, r));
+    }
+  }
+
+ private:
+  static int Cells(double v) { return static_cast<int>(std::clamp(std::ceil(v), 1.0, 65536.0)); }
+  static int Clamp(double f, int n) {
+    if (!(f > 0)) return 0;
+    if (f >= n - 1) return n - 1;
+    return static_cast<int>(f);
+  }
+
+  double x0_ = 0, y0_ = 0, perX_ = 1, perY_ = 1;  // cells per unit
+  int nx_ = 1, ny_ = 1;
+};
+
+// A box [x0, x1] x [y0, y1].
+struct Rect {
+  double x0, y0, x1, y1;
+};
+
+// Lists of item numbers per cell, built once, each list in increasing
+// order; the items `keep` turns down are left out. Boxes that would cover
+// too many cells make the grid coarser, so that its size stays near a few
+// entries per item.
+class CellLists {
+ public:
+  // `rectOf(i)` is item i's box; `keep(i)` false leaves item i out.
+  template <class RectOf, class Keep>
+  CellLists(std::size_t count, RectOf&& rectOf, Keep&& keep) {
+    double xmin = 1e308, ymin = 1e308, xmax = -1e308, ymax = -1e308;
+    std::size_t items = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep(i)) continue;
+      const Rect r = rectOf(i);
+      ++items;
+      xmin = std::min(xmin, r.x0);
+      ymin = std::min(ymin, r.y0);
+      xmax = std::max(xmax, r.x1);
+      ymax = std::max(ymax, r.y1);
+    }
+    if (items == 0) return;
+    for (std::size_t target = items;; target = std::max<std::size_t>(1, target / 4)) {
+      frame_ = GridFrame(xmin, ymin, xmax, ymax, target);
+      std::size_t total = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!keep(i)) continue;
+        const Rect r = rectOf(i);
+        total += frame_.CellsOf(r.x0, r.y0, r.x1, r.y1);
+      }
+      if (total <= 8 * items + 4096 || target == 1) break;
+    }
+    start_.assign(frame_.CellCount() + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep(i)) continue;
+      const Rect r = rectOf(i);
+      frame_.ForEachCell(r.x0, r.y0, r.x1, r.y1, [&](std::size_t c) { ++start_[c + 1]; });
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    entries_.resize(start_.back());
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep(i)) continue;
+      const Rect r = rectOf(i);
+      frame_.ForEachCell(r.x0, r.y0, r.x1, r.y1, [&](std::size_t c) { entries_[fill[c]++] = static_cast<std::uint32_t>(i); });
+    }
+  }
+
+  bool Empty() const { return start_.empty(); }
+  std::size_t CellCount() const { return Empty() ? 0 : frame_.CellCount(); }
+  std::size_t CellOf(double x, double y) const { return frame_.Cell(frame_.Col(x), frame_.Row(y)); }
+  std::span<const std::uint32_t> Entries(std::size_t cell) const {
+    return {entries_.data() + start_[cell], entries_.data() + start_[cell + 1]};
+  }
+  // The items listed in the cells the box meets (an item once per cell).
+  template <class F>
+  void Visit(const Rect& r, F&& f) const {
+    if (Empty()) return;
+    frame_.ForEachCell(r.x0, r.y0, r.x1, r.y1, [&](std::size_t c) {
+      for (const std::uint32_t e : Entries(c)) f(static_cast<std::size_t>(e));
+    });
+  }
+
+ private:
+  GridFrame frame_;
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> entries_;
+};
+
+// The first item at or after a position whose value exceeds a bound, with
+// items leaving as the scan goes: the place where a plain scan over a list
+// in order, skipping the items that have left, would stop.
+class FirstAboveTree {
+ public:
+  explicit FirstAboveTree(std::span<const double> values) : n_(values.size()) {
+    while (size_ < n_) size_ *= 2;
+    t_.assign(2 * size_, kNoValue);
+    std::copy(values.begin(), values.end(), t_.begin() + static_cast<std::ptrdiff_t>(size_));
+    for (std::size_t i = size_ - 1; i > 0; --i) t_[i] = std::max(t_[2 * i], t_[2 * i + 1]);
+  }
+
+  void Remove(std::size_t i) {
+    std::size_t k = i + size_;
+    t_[k] = kNoValue;
+    for (k /= 2; k > 0; k /= 2) t_[k] = std::max(t_[2 * k], t_[2 * k + 1]);
+  }
+
+  // n when there is none.
+  std::size_t Find(std::size_t from, double bound) const {
+    if (from >= n_) return n_;
+    std::size_t k = from + size_;
+    for (;;) {
+      if (t_[k] > bound) {
+        while (k < size_) {
+          k *= 2;
+          if (!(t_[k] > bound)) ++k;
+        }
+        return std::min(k - size_, n_);
+      }
+      while (k & 1) k /= 2;
+      if (k == 0) return n_;
+      ++k;
+    }
+  }
+
+ private:
+  std::size_t n_;
+  std::size_t size_ = 1;
+  std::vector<double> t_;
+};
+
+// The plain scans that drop a segment lying along another one of the same
+// slope (`s` against the segments from `from` on) reach, in list order, the
+// segments not yet dropped up to the first one that starts beyond s's end;
+// among those, only a segment whose start lies on s (so in s's box,
+// widened by the tolerance of IsBetween) and whose slope is s's can go.
+// Such candidates come from a grid of the starts; the place where the scan
+// would stop comes from the tree.
+class OverlapScan {
+ public:
+  explicit OverlapScan(std::span<TUnSegment> segs)
+      : segs_(segs),
+        starts_(Starts(segs)),
+        grid_(
+            segs.size(), [&](std::size_t i) { return Rect{starts_.x[i], starts_.y[i], starts_.x[i], starts_.y[i]}; },
+            [&](std::size_t i) { return starts_.x[i] != kNoValue; }),
+        stops_(starts_.x) {}
+
+  // Marks Deleted the segments from `from` on that the plain scan of s drops.
+  void Drop(const TUnSegment& s, std::size_t from) {
+    const double m = OnSegmentMargin(s);
+    const Rect box{std::min(s.pOrg.x, s.pFin.x) - m, s.Ymin - m, std::max(s.pOrg.x, s.pFin.x) + m, s.Ymax + m};
+    found_.clear();
+    grid_.Visit(box, [&](std::size_t j) {
+      if (j >= from && starts_.pente[j] == s.Pente && !segs_[j].Deleted) found_.push_back(j);
+    });
+    if (found_.empty()) return;
+    const std::size_t stop = stops_.Find(from, s.pFin.x);
+    for (const std::size_t j : found_) {
+      TUnSegment& t = segs_[j];
+      if (j < stop && YRangesOverlap(s, t) && geometry::SegOverlap(s, t)) {
+        t.Deleted = true;
+        stops_.Remove(j);
+      }
+    }
+  }
+
+ private:
+  struct StartData {
+    std::vector<double> x;  // none for a segment already deleted
+    std::vector<double> y, pente;
+  };
+  static StartData Starts(std::span<const TUnSegment> segs) {
+    StartData d;
+    d.x.resize(segs.size());
+    d.y.resize(segs.size());
+    d.pente.resize(segs.size());
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      const TUnSegment& s = segs[i];
+      d.x[i] = s.Deleted ? kNoValue : s.pOrg.x;
+      d.y[i] = s.pOrg.y;
+      d.pente[i] = s.Pente;
+    }
+    return d;
+  }
+
+  std::span<TUnSegment> segs_;
+  StartData starts_;
+  CellLists grid_;
+  FirstAboveTree stops_;
+  std::vector<std::size_t> found_;
+};
+
+// Drops the segments marked Deleted, keeping the others in order.
+void KeepUndeleted(TSegmentList& list) {
+  auto items = list.Items();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].Deleted) continue;
+    if (kept != i) items[kept] = items[i];
+    ++kept;
+  }
+  while (static_cast<std::size_t>(list.Count()) > kept) list.Delete(list.Count() - 1);
 }
 
 // Crossing-number point-in-polygon with the edges bucketed by y, so that a
@@ -240,6 +470,892 @@ bool KeepForOutline(const TUnSegment& s, const geometry::TUneBBox& box, const au
   return inside(geometry::MidPoint(s.pOrg, s.pFin));
 }
 
+
+// Segments in the cells of a grid their boxes meet, for queries that move
+// along x. The bulk of the entries lies cell by cell; entries added later
+// hang from their cells in chains; boxes that would cover too many cells
+// are kept apart. Entries carry the segment's ends in plan, so that a
+// query reads nothing else to pass over those that miss it, or to test a
+// crossing. Nothing is removed: callers skip the segments that are gone,
+// and a rebuild leaves them out.
+class SegmentGrid {
+ public:
+  struct Entry {
+    double x0, y0, x1, y1;  // pOrg, pFin
+    std::int32_t id, next;
+    double Ymin() const { return std::min(y0, y1); }
+    double Ymax() const { return std::max(y0, y1); }
+  };
+
+  void SetFrame(const GridFrame& frame) { frame_ = frame; }
+  std::size_t Added() const { return added_; }
+
+  // The entries `entry(i)` for i < count, those `keep(i)` accepts; what was
+  // added before is dropped.
+  template <class Keep, class MakeEntry>
+  void Rebuild(std::size_t count, Keep&& keep, MakeEntry&& entry) {
+    start_.assign(frame_.CellCount() + 1, 0);
+    head_.assign(frame_.CellCount(), -1);
+    extra_.clear();
+    big_.clear();
+    added_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep(i)) continue;
+      const Span sp = SpanOf(entry(i));
+      if (Big(sp)) continue;
+      for (int c = sp.c0; c <= sp.c1; ++c) {
+        for (int r = sp.r0; r <= sp.r1; ++r) ++start_[frame_.Cell(c, r) + 1];
+      }
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    // Room for the pieces to come, so that later rebuilds fill the same
+    // storage.
+    if (base_.capacity() < start_.back()) base_.reserve(2 * start_.back());
+    base_.resize(start_.back());
+    extra_.reserve(start_.back() / 2);
+    fill_.assign(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep(i)) continue;
+      const Entry e = entry(i);
+      const Span sp = SpanOf(e);
+      if (Big(sp)) {
+        big_.push_back(e);
+        continue;
+      }
+      for (int c = sp.c0; c <= sp.c1; ++c) {
+        for (int r = sp.r0; r <= sp.r1; ++r) base_[fill_[frame_.Cell(c, r)]++] = e;
+      }
+    }
+  }
+
+  void Add(const Entry& e) {
+    ++added_;
+    const Span sp = SpanOf(e);
+    if (Big(sp)) {
+      big_.push_back(e);
+      return;
+    }
+    for (int c = sp.c0; c <= sp.c1; ++c) {
+      for (int r = sp.r0; r <= sp.r1; ++r) {
+        const std::size_t cell = frame_.Cell(c, r);
+        extra_.push_back(e);
+        extra_.back().next = head_[cell];
+        head_[cell] = static_cast<std::int32_t>(extra_.size() - 1);
+      }
+    }
+  }
+
+  // f(entry) for the entries in the cells the box meets (once per cell).
+  template <class F>
+  void Visit(double x0, double y0, double x1, double y1, F&& f) const {
+    if (start_.empty()) return;
+    frame_.ForEachCell(x0, y0, x1, y1, [&](std::size_t c) {
+      for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) f(base_[k]);
+      for (std::int32_t k = head_[c]; k >= 0; k = extra_[static_cast<std::size_t>(k)].next) {
+        f(extra_[static_cast<std::size_t>(k)]);
+      }
+    });
+    for (const Entry& e : big_) f(e);
+  }
+
+ private:
+  struct Span {
+    int c0, c1, r0, r1;
+  };
+  static bool Big(const Span& s) { return (s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > 1024; }
+  Span SpanOf(const Entry& e) const { return {frame_.Col(e.x0), frame_.Col(e.x1), frame_.Row(e.Ymin()), frame_.Row(e.Ymax())}; }
+
+  GridFrame frame_;
+  std::vector<std::uint32_t> start_;
+  std::vector<Entry> base_, extra_, big_;
+  std::vector<std::int32_t> head_;
+  std::vector<std::uint32_t> fill_;
+  std::size_t added_ = 0;
+};
+
+// The passes of DecoupeSegments over a list sorted by CompareSegments,
+// crossing for crossing as the plain passes find them, at a cost that
+// follows the crossings rather than the passes times the list.
+//
+// Where the list puts a segment. Starts further apart in x than the sort's
+// tolerance (1e-6) compare by x both ways, so every sort of the list
+// orders them by x. Only within a group of starts chained by that
+// tolerance can the order be anything else, and there it depends on the
+// whole merge sort: but the merge sort, looked at on one group, merges the
+// group's members exactly as they sit in its runs, so the group's order is
+// that of the merge sort replayed on the group alone, each member at its
+// place in the list. A segment's place in the list is then its group's
+// place (the smallest start) and its rank in the group.
+//
+// What a segment can cross. The plain pass gives segment s the first later
+// segment, in list order, that crosses it among those not consumed before
+// the first one starting beyond s's end. Unless a group with starts on
+// both sides of that end (or s's own group) is spread in x, these are the
+// live segments after s starting no further than its end. Once s found no
+// crossing there, it finds none among them in the later passes either:
+// segments only leave. So s is looked at again only for the pieces cut
+// since, when its group changes, and always when a spread group makes its
+// reach depend on which segments are left. Both directions go through a
+// grid of the segments' boxes.
+class CrossingSplitter {
+ public:
+  CrossingSplitter(std::span<const TUnSegment> sorted, TPointList& points) : in_(sorted), points_(points) {}
+
+  // False when the sorted list does not keep each group together (a sort
+  // that does not do what CompareSegments asks); the plain passes then run.
+  bool Prepare();
+  void Run();
+  TSegmentList Result(geometry::SegmentComparison ordering) const;
+
+ private:
+  enum : std::uint8_t { kDeleted = 1, kUsed = 2, kDirty = 4, kFragile = 8 };
+  // What the scans and the sorts read of a segment, in one cache line.
+  struct alignas(64) Seg {
+    double x0, y0, pente;  // pOrg.x, pOrg.y, Pente: what CompareSegments reads
+    double x1, y1;         // pFin
+    std::int32_t group;    // -1: alone in its group
+    std::int32_t rank;     // in its group
+    std::uint32_t stamp;
+    std::uint8_t state;
+    // Ymin and Ymax, to compare with (not to compute with: the sign of a
+    // zero may differ).
+    double ymin() const { return std::min(y0, y1); }
+    double ymax() const { return std::max(y0, y1); }
+  };
+  struct Key {
+    double x;
+    std::int32_t id;
+    bool operator<(const Key& o) const { return x < o.x || (x == o.x && id < o.id); }
+  };
+  struct Group {
+    double minX, maxX;
+    std::uint32_t first, count;  // members, in list order, in pool_
+    bool flat;                   // one x for all starts
+    bool steady;                 // sorting again keeps the order
+    bool alive;
+  };
+  // A segment's place in the list, as a key to sort by.
+  struct Place {
+    double x;
+    std::int32_t rank, id;
+    bool operator<(const Place& o) const { return x < o.x || (x == o.x && rank < o.rank); }
+  };
+  struct News {
+    Place s, q;  // q is a piece new to s
+    bool operator<(const News& o) const { return s < o.s || (!(o.s < s) && q < o.q); }
+  };
+  using Placed = std::pair<std::int64_t, std::int32_t>;  // place in the list being sorted, segment
+  struct SortRun {
+    std::int64_t block;
+    std::size_t begin, end;
+  };
+
+  static std::size_t LowerBound(const std::vector<Key>& keys, double x) {
+    return static_cast<std::size_t>(
+        std::lower_bound(keys.begin(), keys.end(), Key{x, std::numeric_limits<std::int32_t>::min()}) -
+        keys.begin());
+  }
+  static std::size_t Ix(std::int32_t id) { return static_cast<std::size_t>(id); }
+  // A piece is kept as its two ends: its record is what AddPiece made.
+  struct Piece {
+    TUnPoint3D p1, p2;
+    bool contour;
+  };
+  const TUnSegment& Rec(std::int32_t id, TUnSegment& scratch) const {
+    if (Ix(id) < in_.size()) return in_[Ix(id)];
+    const Piece& p = pieces_[Ix(id) - in_.size()];
+    scratch = TUnSegment();
+    scratch.p1 = p.p1;
+    scratch.p2 = p.p2;
+    scratch.IsContourSeg = p.contour;
+    geometry::InitSegment(scratch);
+    return scratch;
+  }
+  static Seg MakeSeg(const TUnSegment& s, std::uint8_t state) {
+    return {s.pOrg.x, s.pOrg.y, s.Pente, s.pFin.x, s.pFin.y, -1, 0, 0, state};
+  }
+  // CompareSegments(a, b) on the copies of what it reads.
+  int Compare(std::int32_t a, std::int32_t b) const {
+    const Seg& L = seg_[Ix(a)];
+    const Seg& R = seg_[Ix(b)];
+    if (R.x0 > L.x0) return -1;
+    if (!EqualTol(L.x0, R.x0, 1e-6)) return 1;
+    if (EqualTol(L.y0, R.y0, 1e-6)) {
+      if (L.pente == R.pente) return 0;
+      return R.pente > L.pente ? -1 : 1;
+    }
+    return R.y0 > L.y0 ? -1 : 1;
+  }
+  bool Active(std::int32_t id) const { return (seg_[Ix(id)].state & (kDeleted | kUsed)) == 0; }
+  std::span<const std::int32_t> Members(const Group& g) const { return {pool_.data() + g.first, g.count}; }
+  std::span<std::int32_t> Members(Group& g) { return {pool_.data() + g.first, g.count}; }
+  double PlaceX(const Seg& s) const { return s.group < 0 ? s.x0 : groups_[Ix(s.group)].minX; }
+  Place PlaceOf(std::int32_t id) const {
+    const Seg& s = seg_[Ix(id)];
+    return {PlaceX(s), s.rank, id};
+  }
+
+  std::int32_t FullScan(std::int32_t s);
+  std::int32_t PartialScan(std::int32_t s, std::size_t begin, std::size_t end);
+  bool StoppedBefore(std::int32_t t, double end) const;
+  void Cut(std::int32_t s, std::int32_t t);
+  void MarkUsedBefore(std::int32_t first);
+  void Integrate();
+  // `pieces`: how many pieces lie before position a in `merged`.
+  void Regroup(const std::vector<Key>& merged, std::size_t a, std::size_t b, std::size_t nOld, std::size_t pieces);
+  void Resort(std::int32_t g, const std::vector<Key>& merged, const std::vector<std::size_t>& piecePos);
+  std::int32_t NewGroup(std::span<const std::int32_t> members, double minX, double maxX);
+  bool Steady(std::span<const std::int32_t> members) const;
+  void ReplaySort(std::vector<Placed>& items, std::vector<std::int32_t>& out);
+  void MarkDirty(std::int32_t id);
+  void RefreshFragile();
+  bool Straddles(double x) const;
+
+  SegmentGrid::Entry GridEntry(std::int32_t id) const {
+    const Seg& s = seg_[Ix(id)];
+    return {s.x0, s.y0, s.x1, s.y1, id, -1};
+  }
+  void GridBuild();
+  std::uint32_t NextStamp();
+
+  std::span<const TUnSegment> in_;     // the sorted list: segments 0 .. n-1
+  std::vector<Piece> pieces_;          // the pieces cut, in order: segments n ..
+  std::vector<TUnSegment> cut_;
+  std::vector<Seg> seg_;
+  std::vector<Group> groups_;
+  std::vector<std::int32_t> pool_;
+  std::vector<std::int32_t> unsteady_;             // groups sorted again every pass
+  std::vector<std::int32_t> spreadGroups_;         // the groups that are not flat
+  std::vector<std::pair<double, double>> spread_;  // their x ranges
+  bool spreadChanged_ = false;
+  std::vector<Key> byX_;  // every segment, by start x
+  std::size_t frontier_ = 0;  // before it in byX_ only `early_` can be live
+  std::vector<std::int32_t> early_;
+  std::vector<std::int32_t> dirty_, fragile_;
+  std::vector<News> news_;
+  SegmentGrid grid_;
+  std::size_t gridLive_ = 0;  // live segments at the last rebuild
+  std::uint32_t stampNow_ = 0;
+  std::vector<Place> cand_, work_;
+  std::vector<TUnPoint3D> hits_;
+  std::vector<Placed> placed_;
+  std::vector<std::int32_t> order_, bufA_, bufB_;
+  std::vector<SortRun> runs_, next_;
+  std::vector<Key> fresh_, merged_;
+  std::vector<std::size_t> piecePos_;
+  TUnPoint3D hit_;
+  TPointList& points_;
+};
+
+std::uint32_t CrossingSplitter::NextStamp() {
+  if (++stampNow_ == 0) {
+    for (Seg& s : seg_) s.stamp = 0;
+    stampNow_ = 1;
+  }
+  return stampNow_;
+}
+
+// The live segments, laid out again.
+void CrossingSplitter::GridBuild() {
+  const auto live = [this](std::size_t i) { return (seg_[i].state & (kDeleted | kUsed)) == 0; };
+  const auto entry = [this](std::size_t i) { return GridEntry(static_cast<std::int32_t>(i)); };
+  std::size_t count = 0;
+  double xmin = 1e308, ymin = 1e308, xmax = -1e308, ymax = -1e308;
+  for (std::size_t i = 0; i < seg_.size(); ++i) {
+    if (!live(i)) continue;
+    ++count;
+    xmin = std::min(xmin, seg_[i].x0);
+    xmax = std::max(xmax, seg_[i].x1);
+    ymin = std::min(ymin, seg_[i].ymin());
+    ymax = std::max(ymax, seg_[i].ymax());
+  }
+  if (count == 0) return;
+  // The frame is set once: the pieces lie within the segments they cut.
+  if (gridLive_ == 0) grid_.SetFrame(GridFrame(xmin, ymin, xmax, ymax, count));
+  gridLive_ = count;
+  grid_.Rebuild(seg_.size(), live, entry);
+}
+
+bool CrossingSplitter::Prepare() {
+  const std::size_t n = in_.size();
+  // Room for the pieces of a usual amount of crossings, so that the lists
+  // grow in place.
+  seg_.reserve(2 * n + n / 2);
+  pieces_.reserve(n + n / 2);
+  groups_.reserve(n);
+  pool_.reserve(2 * n);
+  byX_.reserve(2 * n + n / 2);
+  merged_.reserve(2 * n + n / 2);
+  seg_.resize(n);
+  byX_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TUnSegment& s = in_[i];
+    seg_[i] = MakeSeg(s, s.Deleted ? kDeleted : s.Used ? kUsed : kDirty);
+    byX_[i] = {s.pOrg.x, static_cast<std::int32_t>(i)};
+  }
+  // The list is sorted but for the order inside groups: insertion sort,
+  // unless that turns out to move a lot.
+  std::size_t moves = 0;
+  for (std::size_t i = 1; i < n && moves <= 16 * n; ++i) {
+    const Key k = byX_[i];
+    std::size_t j = i;
+    for (; j > 0 && k < byX_[j - 1]; --j, ++moves) byX_[j] = byX_[j - 1];
+    byX_[j] = k;
+  }
+  if (moves > 16 * n) std::sort(byX_.begin(), byX_.end());
+
+  // Each group must lie in one stretch of the list, groups in x order.
+  std::vector<std::int32_t> members;
+  std::size_t lastStart = 0;
+  for (std::size_t a = 0, b = 0; a < n; a = b + 1) {
+    b = a;
+    while (b + 1 < n && EqualTol(byX_[b].x, byX_[b + 1].x, 1e-6)) ++b;
+    members.clear();
+    for (std::size_t k = a; k <= b; ++k) members.push_back(byX_[k].id);
+    std::sort(members.begin(), members.end());
+    if (Ix(members.front()) != lastStart || Ix(members.back()) - Ix(members.front()) != b - a) return false;
+    lastStart = Ix(members.back()) + 1;
+    if (b > a) NewGroup(members, byX_[a].x, byX_[b].x);
+  }
+  GridBuild();
+  RefreshFragile();
+  return true;
+}
+
+std::int32_t CrossingSplitter::NewGroup(std::span<const std::int32_t> members, double minX, double maxX) {
+  const auto g = static_cast<std::int32_t>(groups_.size());
+  const auto first = static_cast<std::uint32_t>(pool_.size());
+  for (std::size_t r = 0; r < members.size(); ++r) {
+    seg_[Ix(members[r])].group = g;
+    seg_[Ix(members[r])].rank = static_cast<std::int32_t>(r);
+    pool_.push_back(members[r]);
+  }
+  Group group{minX, maxX, first, static_cast<std::uint32_t>(members.size()), minX == maxX, false, true};
+  group.steady = Steady(Members(group));
+  if (!group.flat) {
+    spreadChanged_ = true;
+    spreadGroups_.push_back(g);
+  }
+  if (!group.steady) unsteady_.push_back(g);
+  groups_.push_back(group);
+  return g;
+}
+
+// No member would be taken before an earlier one by any merge: sorting
+// leaves the order as it is. Large groups are simply sorted again.
+bool CrossingSplitter::Steady(std::span<const std::int32_t> members) const {
+  if (members.size() > 48) return false;
+  for (std::size_t j = 1; j < members.size(); ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      if (Compare(members[j], members[i]) == -1) return false;
+    }
+  }
+  return true;
+}
+
+// StableSortSegments on the whole list, seen on one group: at each width
+// it merges the runs of the aligned blocks pairwise, so the group's
+// members merge as they fall in those blocks.
+void CrossingSplitter::ReplaySort(std::vector<Placed>& items, std::vector<std::int32_t>& out) {
+  std::sort(items.begin(), items.end());
+  const std::size_t m = items.size();
+  out.resize(m);
+  if (m == 2) {
+    // They meet in one merge, the later one on the right.
+    const bool swap = Compare(items[1].second, items[0].second) == -1;
+    out[0] = items[swap ? 1 : 0].second;
+    out[1] = items[swap ? 0 : 1].second;
+    return;
+  }
+  std::vector<std::int32_t>& a = bufA_;
+  std::vector<std::int32_t>& b = bufB_;
+  a.resize(m);
+  b.resize(m);
+  runs_.resize(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    a[k] = items[k].second;
+    runs_[k] = {items[k].first, k, k + 1};
+  }
+  // Runs sit in blocks of the width being merged; two neighbouring runs
+  // merge at the width where their blocks become siblings. Widths where
+  // nothing merges are passed over.
+  while (runs_.size() > 1) {
+    int shift = 64;
+    for (std::size_t r = 0; r + 1 < runs_.size(); ++r) {
+      shift = std::min(shift, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(runs_[r].block ^ runs_[r + 1].block))) - 1);
+    }
+    for (SortRun& r : runs_) r.block >>= shift;
+    next_.clear();
+    for (std::size_t r = 0; r < runs_.size();) {
+      const SortRun x = runs_[r];
+      if (r + 1 < runs_.size() && (x.block & 1) == 0 && runs_[r + 1].block == x.block + 1) {
+        const SortRun y = runs_[r + 1];
+        std::size_t i = x.begin, j = y.begin, k = x.begin;
+        while (i < x.end && j < y.end) {
+          if (Compare(a[j], a[i]) == -1) {
+            b[k++] = a[j++];
+          } else {
+            b[k++] = a[i++];
+          }
+        }
+        while (i < x.end) b[k++] = a[i++];
+        while (j < y.end) b[k++] = a[j++];
+        std::copy(b.begin() + static_cast<std::ptrdiff_t>(x.begin), b.begin() + static_cast<std::ptrdiff_t>(y.end),
+                  a.begin() + static_cast<std::ptrdiff_t>(x.begin));
+        next_.push_back({x.block / 2, x.begin, y.end});
+        r += 2;
+      } else {
+        next_.push_back({x.block / 2, x.begin, x.end});
+        ++r;
+      }
+    }
+    runs_.swap(next_);
+  }
+  std::copy(a.begin(), a.end(), out.begin());
+}
+
+void CrossingSplitter::MarkDirty(std::int32_t id) {
+  Seg& s = seg_[Ix(id)];
+  if ((s.state & (kDeleted | kUsed | kDirty)) != 0) return;
+  s.state |= kDirty;
+  dirty_.push_back(id);
+}
+
+bool CrossingSplitter::Straddles(double x) const {
+  const auto it =
+      std::upper_bound(spread_.begin(), spread_.end(), std::make_pair(x, std::numeric_limits<double>::infinity()));
+  return it != spread_.begin() && x <= std::prev(it)->second;
+}
+
+// Fragile segments are scanned whole in every pass: members of a spread
+// group, and segments whose end lies within one. Those ends are found in
+// the grid's columns over the groups (the pieces not yet in the grid are
+// the caller's).
+void CrossingSplitter::RefreshFragile() {
+  spreadChanged_ = false;
+  for (const std::int32_t id : fragile_) seg_[Ix(id)].state &= static_cast<std::uint8_t>(~kFragile);
+  fragile_.clear();
+  spread_.clear();
+  std::size_t kept = 0;
+  for (const std::int32_t g : spreadGroups_) {
+    if (!groups_[Ix(g)].alive) continue;
+    spreadGroups_[kept++] = g;
+    spread_.emplace_back(groups_[Ix(g)].minX, groups_[Ix(g)].maxX);
+  }
+  spreadGroups_.resize(kept);
+  std::sort(spread_.begin(), spread_.end());
+  const auto mark = [this](std::int32_t id) {
+    Seg& s = seg_[Ix(id)];
+    if ((s.state & (kDeleted | kUsed | kFragile)) != 0) return;
+    s.state |= kFragile;
+    fragile_.push_back(id);
+  };
+  for (const std::int32_t g : spreadGroups_) {
+    for (const std::int32_t m : Members(groups_[Ix(g)])) mark(m);
+  }
+  if (spread_.size() <= 64) {
+    for (const auto& [lo, hi] : spread_) {
+      grid_.Visit(lo, -1e308, hi, 1e308, [&](const SegmentGrid::Entry& e) {
+        if (e.x1 >= lo && e.x1 <= hi) mark(e.id);
+      });
+    }
+  } else {
+    for (std::size_t i = 0; i < seg_.size(); ++i) {
+      if (Straddles(seg_[i].x1)) mark(static_cast<std::int32_t>(i));
+    }
+  }
+}
+
+void CrossingSplitter::Run() {
+  bool firstPass = true;
+  for (;;) {
+    work_.clear();
+    if (firstPass) {
+      // The list order itself: every segment is scanned.
+      for (std::size_t i = 0; i < seg_.size(); ++i) {
+        if ((seg_[i].state & (kDeleted | kUsed)) == 0) work_.push_back(PlaceOf(static_cast<std::int32_t>(i)));
+      }
+      firstPass = false;
+    } else {
+      for (const std::int32_t id : dirty_) {
+        if (Active(id)) work_.push_back(PlaceOf(id));
+      }
+      for (const std::int32_t id : fragile_) {
+        if (Active(id)) work_.push_back(PlaceOf(id));
+      }
+      for (const News& sq : news_) work_.push_back(sq.s);
+      std::sort(work_.begin(), work_.end());
+      work_.erase(std::unique(work_.begin(), work_.end(), [](const Place& a, const Place& b) { return a.id == b.id; }),
+                  work_.end());
+      std::sort(news_.begin(), news_.end());
+    }
+    dirty_.clear();
+    std::int32_t firstCut = -1;
+    std::size_t n = 0;
+    for (const Place& w : work_) {
+      const std::int32_t s = w.id;
+      const std::size_t begin = n;
+      while (n < news_.size() && news_[n].s.id == s) ++n;
+      if (!Active(s)) continue;
+      const std::int32_t t = (seg_[Ix(s)].state & (kDirty | kFragile)) != 0 ? FullScan(s) : PartialScan(s, begin, n);
+      if (t >= 0) {
+        Cut(s, t);
+        if (firstCut < 0) firstCut = s;
+      } else {
+        seg_[Ix(s)].state &= static_cast<std::uint8_t>(~kDirty);
+      }
+    }
+    news_.clear();
+    if (firstCut < 0) break;
+    MarkUsedBefore(firstCut);
+    Integrate();
+  }
+}
+
+std::int32_t CrossingSplitter::FullScan(std::int32_t s) {
+  const Seg bs = seg_[Ix(s)];
+  const double end = bs.x1;
+  TUnSegment scratch;
+  const TUnSegment& rs = Rec(s, scratch);
+  // The crossings s has with the live segments after it that start no
+  // further than its end; the plain scan takes the first in list order.
+  const Place ps = PlaceOf(s);
+  const std::uint32_t stamp = NextStamp();
+  cand_.clear();
+  hits_.clear();
+  const double ymin = bs.ymin(), ymax = bs.ymax();
+  grid_.Visit(ps.x, ymin, end, ymax, [&](const SegmentGrid::Entry& e) {
+    if (e.x0 > end || e.x0 < ps.x || e.Ymax() < ymin || e.Ymin() > ymax || e.id == s) return;
+    // SegIntersect(s, t), with t's ends from the entry.
+    if (SameXY(rs.pFin, TUnPoint3D{e.x0, e.y0, 0, 0, 0}, 1e-6)) return;
+    TUnPoint3D x;
+    if (!geometry::SegmentsIntersect(rs.pOrg, rs.pFin, TUnPoint3D{e.x0, e.y0, 0, 0, 0}, TUnPoint3D{e.x1, e.y1, 0, 0, 0}, x)) {
+      return;
+    }
+    Seg& bt = seg_[Ix(e.id)];
+    if ((bt.state & (kDeleted | kUsed)) != 0 || bt.stamp == stamp) return;
+    bt.stamp = stamp;
+    const Place pt{PlaceX(bt), bt.rank, e.id};
+    if (ps < pt) {
+      cand_.push_back(pt);
+      hits_.push_back(x);
+    }
+  });
+  if (cand_.empty()) return -1;
+  std::size_t first = 0;
+  for (std::size_t k = 1; k < cand_.size(); ++k) {
+    if (cand_[k] < cand_[first]) first = k;
+  }
+  // The scan stops at the first live segment after s that starts beyond
+  // its end: only within a spread group can that come before the crossing.
+  const std::int32_t t = cand_[first].id;
+  const Seg& st = seg_[Ix(t)];
+  if (bs.group >= 0 && !groups_[Ix(bs.group)].flat) {
+    const auto m = Members(groups_[Ix(bs.group)]);
+    const std::size_t upto = st.group == bs.group ? Ix(st.rank) : m.size();
+    for (std::size_t r = Ix(bs.rank) + 1; r < upto; ++r) {
+      if (Active(m[r]) && seg_[Ix(m[r])].x0 > end) return -1;
+    }
+  }
+  if (st.group >= 0 && st.group != bs.group && !groups_[Ix(st.group)].flat && groups_[Ix(st.group)].maxX > end &&
+      StoppedBefore(t, end)) {
+    return -1;
+  }
+  hit_ = hits_[first];
+  return t;
+}
+
+// A live member of t's group before t starts beyond `end`.
+bool CrossingSplitter::StoppedBefore(std::int32_t t, double end) const {
+  const Seg& st = seg_[Ix(t)];
+  const auto m = Members(groups_[Ix(st.group)]);
+  for (std::size_t r = 0; r < Ix(st.rank); ++r) {
+    if (Active(m[r]) && seg_[Ix(m[r])].x0 > end) return true;
+  }
+  return false;
+}
+
+// s crossed nothing it had met: only the pieces new to it can cross it.
+std::int32_t CrossingSplitter::PartialScan(std::int32_t s, std::size_t begin, std::size_t end) {
+  TUnSegment scratchS, scratchQ;
+  const TUnSegment& rs = Rec(s, scratchS);
+  for (std::size_t k = begin; k < end; ++k) {
+    const std::int32_t q = news_[k].q.id;
+    if (Active(q) && geometry::SegIntersect(rs, Rec(q, scratchQ), hit_)) return q;
+  }
+  return -1;
+}
+
+void CrossingSplitter::Cut(std::int32_t s, std::int32_t t) {
+  const TUnPoint3D p = hit_;
+  cut_.clear();
+  TUnSegment scratchS, scratchT;
+  AddCrossingPieces(cut_, Rec(s, scratchS), Rec(t, scratchT), p);
+  for (const TUnSegment& q : cut_) {
+    dirty_.push_back(static_cast<std::int32_t>(seg_.size()));
+    seg_.push_back(MakeSeg(q, kDirty));
+    pieces_.push_back({q.p1, q.p2, q.IsContourSeg});
+  }
+  seg_[Ix(s)].state |= kDeleted;
+  seg_[Ix(t)].state |= kDeleted;
+  points_.AddPoint(p);
+}
+
+// The pass marks Used every live segment it went through before its first
+// crossing.
+void CrossingSplitter::MarkUsedBefore(std::int32_t first) {
+  const Place pf = PlaceOf(first);
+  const std::size_t start = LowerBound(byX_, pf.x);
+  for (; frontier_ < start; ++frontier_) {
+    Seg& s = seg_[Ix(byX_[frontier_].id)];
+    if ((s.state & (kDeleted | kUsed)) == 0) s.state |= kUsed;
+  }
+  std::size_t kept = 0;
+  for (const std::int32_t id : early_) {
+    if (Active(id) && PlaceOf(id) < pf) seg_[Ix(id)].state |= kUsed;
+    if (Active(id)) early_[kept++] = id;
+  }
+  early_.resize(kept);
+  const Seg& sf = seg_[Ix(first)];
+  if (sf.group >= 0) {
+    const auto m = Members(groups_[Ix(sf.group)]);
+    for (std::size_t r = 0; r < Ix(sf.rank); ++r) {
+      if (Active(m[r])) seg_[Ix(m[r])].state |= kUsed;
+    }
+  }
+}
+
+// The pieces of a pass join the list: they go to its end and the whole
+// list is sorted again, which changes the order only within the groups
+// that the pieces join and those that do not keep their order by
+// themselves.
+void CrossingSplitter::Integrate() {
+  const std::size_t nOld = byX_.size();
+  const std::size_t total = seg_.size();
+  const std::size_t np = total - nOld;
+  std::vector<Key>& fresh = fresh_;
+  std::vector<Key>& merged = merged_;
+  std::vector<std::size_t>& piecePos = piecePos_;
+  fresh.resize(np);
+  for (std::size_t k = 0; k < np; ++k) fresh[k] = {seg_[nOld + k].x0, static_cast<std::int32_t>(nOld + k)};
+  std::sort(fresh.begin(), fresh.end());
+  merged.resize(total);
+  piecePos.resize(np);
+  // Each piece goes before the first old key above it: a merge when the
+  // pieces are many, else copies of the stretches between them.
+  if (np * 16 < nOld) {
+    std::size_t from = 0, k = 0;
+    for (std::size_t j = 0; j < np; ++j) {
+      const auto at = static_cast<std::size_t>(
+          std::lower_bound(byX_.begin() + static_cast<std::ptrdiff_t>(from), byX_.end(), fresh[j]) - byX_.begin());
+      k = static_cast<std::size_t>(std::copy(byX_.begin() + static_cast<std::ptrdiff_t>(from),
+                                             byX_.begin() + static_cast<std::ptrdiff_t>(at),
+                                             merged.begin() + static_cast<std::ptrdiff_t>(k)) -
+                                   merged.begin());
+      piecePos[j] = k;
+      merged[k++] = fresh[j];
+      from = at;
+    }
+    std::copy(byX_.begin() + static_cast<std::ptrdiff_t>(from), byX_.end(), merged.begin() + static_cast<std::ptrdiff_t>(k));
+  } else {
+    for (std::size_t i = 0, j = 0, k = 0; k < total; ++k) {
+      if (j < np && (i == nOld || fresh[j] < byX_[i])) {
+        piecePos[j] = k;
+        merged[k] = fresh[j++];
+      } else {
+        merged[k] = byX_[i++];
+      }
+    }
+  }
+  // The frontier moves with the old key it stood at, or stays past the
+  // last one.
+  std::size_t before = 0;
+  for (std::size_t j = 0; j < np; ++j) {
+    const std::size_t oldBefore = piecePos[j] - j;
+    if (frontier_ < nOld ? oldBefore <= frontier_ : oldBefore < nOld) ++before;
+  }
+  frontier_ = std::min(frontier_, nOld) + before;
+  for (std::size_t j = 0; j < np; ++j) {
+    if (piecePos[j] < frontier_) early_.push_back(fresh[j].id);
+  }
+
+  const std::size_t groupsBefore = groups_.size();
+  for (std::size_t j = 0, covered = 0; j < np; ++j) {
+    const std::size_t k = piecePos[j];
+    if (k < covered) continue;
+    std::size_t a = k, b = k;
+    while (a > 0 && EqualTol(merged[a - 1].x, merged[a].x, 1e-6)) --a;
+    while (b + 1 < total && EqualTol(merged[b].x, merged[b + 1].x, 1e-6)) ++b;
+    covered = b + 1;
+    // No piece before this one lies in [a, b]: it would have covered it.
+    if (b > a) Regroup(merged, a, b, nOld, j);
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < unsteady_.size(); ++k) {
+    const std::int32_t g = unsteady_[k];
+    if (!groups_[Ix(g)].alive) continue;
+    if (Ix(g) < groupsBefore) Resort(g, merged, piecePos);
+    if (!groups_[Ix(g)].steady) unsteady_[kept++] = g;
+  }
+  unsteady_.resize(kept);
+  byX_.swap(merged);
+
+  if (spreadChanged_) RefreshFragile();
+  for (std::size_t i = nOld; i < total; ++i) {
+    Seg& q = seg_[i];
+    if ((q.state & kFragile) == 0 && Straddles(q.x1)) {
+      q.state |= kFragile;
+      fragile_.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+
+  // Which live segments each piece is new to: those before it whose box
+  // holds its start in x and meets its y range.
+  if (grid_.Added() + np > gridLive_ / 4) {
+    GridBuild();
+  } else {
+    for (std::size_t i = nOld; i < total; ++i) grid_.Add(GridEntry(static_cast<std::int32_t>(i)));
+  }
+  for (std::size_t i = nOld; i < total; ++i) {
+    const auto q = static_cast<std::int32_t>(i);
+    const Seg bq = seg_[i];
+    const Place pq = PlaceOf(q);
+    const std::uint32_t stamp = NextStamp();
+    // A segment before q in the list starts no later than q, unless it is
+    // in q's group: then it was marked dirty above.
+    const double ymin = bq.ymin(), ymax = bq.ymax();
+    grid_.Visit(bq.x0, ymin, bq.x0, ymax, [&](const SegmentGrid::Entry& e) {
+      if (e.x0 > bq.x0 || bq.x0 > e.x1 || e.Ymax() < ymin || e.Ymin() > ymax) return;
+      Seg& b = seg_[Ix(e.id)];
+      if ((b.state & (kDeleted | kUsed | kDirty | kFragile)) != 0 || b.stamp == stamp) return;
+      b.stamp = stamp;
+      const Place ps{PlaceX(b), b.rank, e.id};
+      if (ps < pq) news_.push_back({ps, pq});
+    });
+  }
+}
+
+// A group that pieces join: its members, old and new, at their places in
+// the list being sorted (the old list, then the pieces in the order they
+// were cut), merged as the sort merges them.
+void CrossingSplitter::Regroup(const std::vector<Key>& merged, std::size_t a, std::size_t b, std::size_t nOld,
+                               std::size_t pieces) {
+  placed_.clear();
+  std::pair<std::int32_t, std::int64_t> lastGroup{-1, 0};  // an old group and its first place
+  for (std::size_t k = a; k <= b; ++k) {
+    const std::int32_t id = merged[k].id;
+    if (Ix(id) >= nOld) {
+      placed_.emplace_back(id, id);
+      ++pieces;
+      continue;
+    }
+    const auto place = static_cast<std::int64_t>(k - pieces);
+    const Seg& s = seg_[Ix(id)];
+    if (s.group < 0) {
+      placed_.emplace_back(place, id);
+      continue;
+    }
+    // An old group's members all lie in this stretch, first the one at
+    // the group's first place.
+    if (s.group != lastGroup.first) {
+      lastGroup = {s.group, place};
+      Group& g = groups_[Ix(s.group)];
+      if (!g.flat) spreadChanged_ = true;
+      g.alive = false;
+    }
+    placed_.emplace_back(lastGroup.second + s.rank, id);
+  }
+  ReplaySort(placed_, order_);
+  const std::int32_t g = NewGroup(order_, merged[a].x, merged[b].x);
+  for (const std::int32_t m : Members(groups_[Ix(g)])) MarkDirty(m);
+}
+
+// A group no piece joined, sorted again in place.
+void CrossingSplitter::Resort(std::int32_t g, const std::vector<Key>& merged, const std::vector<std::size_t>& piecePos) {
+  const std::size_t at = LowerBound(merged, groups_[Ix(g)].minX);
+  const auto first = static_cast<std::int64_t>(
+      at - static_cast<std::size_t>(std::lower_bound(piecePos.begin(), piecePos.end(), at) - piecePos.begin()));
+  placed_.clear();
+  const auto members = Members(groups_[Ix(g)]);
+  for (std::size_t r = 0; r < members.size(); ++r) placed_.emplace_back(first + static_cast<std::int64_t>(r), members[r]);
+  ReplaySort(placed_, order_);
+  if (!std::equal(order_.begin(), order_.end(), members.begin())) {
+    std::copy(order_.begin(), order_.end(), members.begin());
+    for (std::size_t r = 0; r < members.size(); ++r) {
+      seg_[Ix(members[r])].rank = static_cast<std::int32_t>(r);
+      MarkDirty(members[r]);
+    }
+  }
+  groups_[Ix(g)].steady = Steady(members);
+}
+
+TSegmentList CrossingSplitter::Result(geometry::SegmentComparison ordering) const {
+  TSegmentList result(ordering);
+  std::size_t kept = 0;
+  for (const Seg& s : seg_) kept += (s.state & kDeleted) == 0 ? 1 : 0;
+  result.Reserve(kept);
+  // The last pass found no crossing, so it marked Used every segment left.
+  TUnSegment scratch;
+  const auto emit = [&](std::int32_t id) {
+    if ((seg_[Ix(id)].state & kDeleted) != 0) return;
+    result.Add(Rec(id, scratch));
+    result[result.Count() - 1].Used = true;
+  };
+  std::int32_t last = -1;
+  for (const Key& k : byX_) {
+    const std::int32_t g = seg_[Ix(k.id)].group;
+    if (g < 0) {
+      emit(k.id);
+    } else if (g != last) {
+      last = g;
+      for (const std::int32_t m : Members(groups_[Ix(g)])) emit(m);
+    }
+  }
+  return result;
+}
+
+// The passes of DecoupeSegments as first written: every segment against
+// the later ones, every pass, the whole list sorted again after each.
+TSegmentList PlainPasses(std::vector<TUnSegment> S, bool startIndexSkips, TPointList& points,
+                         geometry::SegmentComparison ordering) {
+  std::ptrdiff_t start = -1;
+  for (;;) {
+    if (startIndexSkips) {
+      ++start;
+    } else {
+      start = 0;
+    }
+    const std::size_t n = S.size();
+    bool found = false;
+    for (std::size_t i = static_cast<std::size_t>(start); i < n; ++i) {
+      if (S[i].Used || S[i].Deleted) continue;
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (S[j].Used || S[j].Deleted) continue;
+        if (S[j].pOrg.x > S[i].pFin.x) break;
+        if (!YRangesOverlap(S[i], S[j])) continue;
+        TUnPoint3D p;
+        if (geometry::SegIntersect(S[i], S[j], p)) {
+          const TUnSegment s = S[i], t = S[j];
+          AddCrossingPieces(S, s, t, p);
+          S[i].Deleted = true;
+          S[j].Deleted = true;
+          points.AddPoint(p);
+          found = true;
+          break;
+        }
+      }
+      if (!found) S[i].Used = true;
+    }
+    if (!found) break;
+    StableSortSegments(S);
+  }
+  TSegmentList result(ordering);
+  for (const TUnSegment& s : S) {
+    if (!s.Deleted) result.Add(s);
+  }
+  return result;
+}
+
 }  // namespace
 
 // --- Line work --------------------------------------------------------------
@@ -282,46 +1398,17 @@ bool ContourSeCroise(const TSegmentList& segContour) {
 
 void SuppDoublonsRuptures(TSegmentList& ruptures) {
   auto segs = ruptures.Items();
+  OverlapScan scan(segs);
   for (std::size_t i = 0; i < segs.size(); ++i) {
-    const TUnSegment& s = segs[i];
-    if (s.Deleted) continue;
-    for (std::size_t j = i + 1; j < segs.size(); ++j) {
-      TUnSegment& t = segs[j];
-      if (t.Deleted) continue;
-      if (t.pOrg.x > s.pFin.x) break;
-      if (!YRangesOverlap(s, t)) continue;
-      if (geometry::SegOverlap(s, t)) t.Deleted = true;
-    }
+    if (!segs[i].Deleted) scan.Drop(segs[i], i + 1);
   }
-  TSegmentList kept(ruptures.Ordering());
-  kept.Reserve(segs.size());
-  for (const TUnSegment& s : segs) {
-    if (!s.Deleted) kept.Add(s);
-  }
-  ruptures = std::move(kept);
+  KeepUndeleted(ruptures);
 }
 
 void SuppRupturesSurContour(TSegmentList& ruptures, const TSegmentList& segContour) {
-  auto segs = ruptures.Items();
-  // A segment can only lie along o if its start is on o, so the scan of each
-  // outline segment begins where the break lines reach o's left end.
-  const std::vector<double> reach = PrefixMax(std::span<const TUnSegment>(segs), [](const TUnSegment& s) { return s.pOrg.x; });
-  for (const TUnSegment& o : segContour.Items()) {
-    const double from = std::min(o.pOrg.x, o.pFin.x) - OnSegmentMargin(o);
-    for (std::size_t j = FirstReaching(reach, from); j < segs.size(); ++j) {
-      TUnSegment& t = segs[j];
-      if (t.Deleted) continue;
-      if (t.pOrg.x > o.pFin.x) break;
-      if (!YRangesOverlap(o, t)) continue;
-      if (geometry::SegOverlap(o, t)) t.Deleted = true;
-    }
-  }
-  TSegmentList kept(ruptures.Ordering());
-  kept.Reserve(segs.size());
-  for (const TUnSegment& s : segs) {
-    if (!s.Deleted) kept.Add(s);
-  }
-  ruptures = std::move(kept);
+  OverlapScan scan(ruptures.Items());
+  for (const TUnSegment& o : segContour.Items()) scan.Drop(o, 0);
+  KeepUndeleted(ruptures);
 }
 
 void StableSortSegments(std::vector<TUnSegment>& segs) {
@@ -343,134 +1430,16 @@ void StableSortSegments(std::vector<TUnSegment>& segs) {
 
 TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points) {
   if (segContour) {
+    ruptures.Reserve(static_cast<std::size_t>(ruptures.Count()) + static_cast<std::size_t>(segContour->Count()));
     for (const TUnSegment& s : segContour->Items()) ruptures.Add(s);
   }
   ruptures.SortByXY();
-
-  // Deleted segments take no part and are not kept, and Used ones are done:
-  // a pass only walks the others (`active`, positions in `live`). The
-  // pieces a pass cuts are sorted on their own and merged in, which leaves
-  // the list as sorting it whole would.
-  std::vector<TUnSegment> live;
-  live.reserve(static_cast<std::size_t>(ruptures.Count()));
-  for (const TUnSegment& s : ruptures.Items()) {
-    if (!s.Deleted) live.push_back(s);
+  CrossingSplitter splitter(ruptures.Items(), points);
+  if (!splitter.Prepare()) {
+    return PlainPasses({ruptures.Items().begin(), ruptures.Items().end()}, false, points, ruptures.Ordering());
   }
-  std::vector<std::size_t> active;
-  for (std::size_t k = 0; k < live.size(); ++k) {
-    if (!live[k].Used) active.push_back(k);
-  }
-  // A segment whose whole scan found nothing stays "clean": the candidates
-  // it met then still do not cross it, and deleting some adds none, so the
-  // next pass only has to show it the new pieces that sort after it. That
-  // holds while its scan stopped clearly beyond its end; one that stopped
-  // within the sort's tolerance of its end is scanned whole again.
-  constexpr double kStopMargin = 2e-6;
-  std::vector<std::uint8_t> clean(live.size(), 0);
-  std::vector<std::size_t> newPos;  // positions in `live` of the last merge's pieces
-  std::vector<TUnSegment> pieces;
-  std::vector<TUnSegment> merged;
-  std::vector<std::uint8_t> mergedClean;
-  for (;;) {
-    bool found = false;
-    pieces.clear();
-    for (std::size_t a = 0; a < active.size(); ++a) {
-      const std::size_t i = active[a];
-      TUnSegment& s = live[i];
-      if (s.Deleted) continue;
-      const auto cut = [&](TUnSegment& t, const TUnPoint3D& p) {
-        AddCrossingPieces(pieces, s, t, p);
-        s.Deleted = true;
-        t.Deleted = true;
-        points.AddPoint(p);
-        found = true;
-      };
-      bool crossed = false;
-      bool stopClear = true;
-      if (clean[i]) {
-        for (auto q = std::upper_bound(newPos.begin(), newPos.end(), i); q != newPos.end(); ++q) {
-          TUnSegment& t = live[*q];
-          if (t.Deleted || t.Used) continue;
-          if (t.pOrg.x > s.pFin.x) {
-            stopClear = t.pOrg.x > s.pFin.x + kStopMargin;
-            break;
-          }
-          if (!YRangesOverlap(s, t)) continue;
-          TUnPoint3D p;
-          if (geometry::SegIntersect(s, t, p)) {
-            cut(t, p);
-            crossed = true;
-            break;
-          }
-        }
-      } else {
-        for (std::size_t b = a + 1; b < active.size(); ++b) {
-          TUnSegment& t = live[active[b]];
-          if (t.Deleted) continue;
-          if (t.pOrg.x > s.pFin.x) {
-            stopClear = t.pOrg.x > s.pFin.x + kStopMargin;
-            break;
-          }
-          if (!YRangesOverlap(s, t)) continue;
-          TUnPoint3D p;
-          if (geometry::SegIntersect(s, t, p)) {
-            cut(t, p);
-            crossed = true;
-            break;
-          }
-        }
-      }
-      clean[i] = !crossed && stopClear;
-      if (!found) s.Used = true;
-    }
-    if (!found) break;
-
-    StableSortSegments(pieces);
-    std::size_t keptCount = 0;
-    for (std::size_t k = 0; k < live.size(); ++k) {
-      if (!live[k].Deleted) {
-        clean[keptCount] = clean[k];
-        live[keptCount++] = live[k];
-      }
-    }
-    // Merge, noting where the pieces land.
-    merged.resize(keptCount + pieces.size());
-    mergedClean.assign(merged.size(), 0);
-    newPos.clear();
-    {
-      std::size_t x = 0, y = 0, k = 0;
-      while (x < keptCount && y < pieces.size()) {
-        if (geometry::CompareSegments(pieces[y], live[x]) == -1) {
-          newPos.push_back(k);
-          merged[k++] = pieces[y++];
-        } else {
-          mergedClean[k] = clean[x];
-          merged[k++] = live[x++];
-        }
-      }
-      while (x < keptCount) {
-        mergedClean[k] = clean[x];
-        merged[k++] = live[x++];
-      }
-      while (y < pieces.size()) {
-        newPos.push_back(k);
-        merged[k++] = pieces[y++];
-      }
-    }
-    live.swap(merged);
-    clean.swap(mergedClean);
-    active.clear();
-    for (std::size_t k = 0; k < live.size(); ++k) {
-      if (!live[k].Used) active.push_back(k);
-    }
-  }
-
-  TSegmentList result(ruptures.Ordering());
-  result.Reserve(live.size());
-  for (const TUnSegment& s : live) {
-    if (!s.Deleted) result.Add(s);
-  }
-  return result;
+  splitter.Run();
+  return splitter.Result(ruptures.Ordering());
 }
 
 void FiltreSegmentsContour(TSegmentList& segs, const TUnePolyligne& contour) {
@@ -478,12 +1447,14 @@ void FiltreSegmentsContour(TSegmentList& segs, const TUnePolyligne& contour) {
   const geometry::TUneBBox box = geometry::BBoxOfPoints(poly);
   const PolygonBands bands(poly);
   const auto inside = [&bands](const TUnPoint3D& p) { return bands.Contains(p.x, p.y); };
-  TSegmentList kept(segs.Ordering());
-  kept.Reserve(static_cast<std::size_t>(segs.Count()));
-  for (const TUnSegment& s : segs.Items()) {
-    if (KeepForOutline(s, box, inside)) kept.Add(s);
+  auto items = segs.Items();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!KeepForOutline(items[i], box, inside)) continue;
+    if (kept != i) items[kept] = items[i];
+    ++kept;
   }
-  segs = std::move(kept);
+  while (static_cast<std::size_t>(segs.Count()) > kept) segs.Delete(segs.Count() - 1);
 }
 
 void SuppPointsSurSegments(TPointList& points, const TSegmentList& segs) {
@@ -491,60 +1462,71 @@ void SuppPointsSurSegments(TPointList& points, const TSegmentList& segs) {
   // The scan from the first segment tests, for a point P, the segments
   // before the first one that starts right of P whose x range holds P: the
   // others it passes over or never reaches. Those are found through a grid
-  // of the segments' boxes (P then lies in their box), and the first start
-  // right of P through the running maximum of the starts.
-  const std::vector<double> reachOrg = PrefixMax(list, [](const TUnSegment& s) { return s.pOrg.x; });
-  double x0 = 1e308, y0 = 1e308, x1 = -1e308, y1 = -1e308;
-  for (const TUnSegment& s : list) {
-    x0 = std::min(x0, s.pOrg.x);
-    x1 = std::max(x1, s.pFin.x);
-    y0 = std::min(y0, s.Ymin);
-    y1 = std::max(y1, s.Ymax);
-  }
-  const int cells = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(list.size())), 1.0, 2048.0));
-  const double cw = x1 > x0 ? (x1 - x0) / cells : 1.0;
-  const double ch = y1 > y0 ? (y1 - y0) / cells : 1.0;
-  const auto cell = [cells](double v, double origin, double width) {
-    const double f = std::floor((v - origin) / width);
-    if (!(f > 0)) return 0;
-    if (f >= cells - 1) return cells - 1;
-    return static_cast<int>(f);
+  // of the segments' boxes (P then lies in their box); a segment comes
+  // before that first start when the running maximum of the starts up to
+  // it has not passed P.
+  struct Reach {
+    double startMax, x0, x1, ymin, ymax;
   };
-  std::vector<std::int32_t> start(static_cast<std::size_t>(cells) * cells + 1, 0);
-  const auto forCells = [&](const TUnSegment& s, auto&& f) {
-    for (int cy = cell(s.Ymin, y0, ch); cy <= cell(s.Ymax, y0, ch); ++cy) {
-      for (int cx = cell(s.pOrg.x, x0, cw); cx <= cell(s.pFin.x, x0, cw); ++cx) f(static_cast<std::size_t>(cy) * cells + cx);
-    }
-  };
-  for (const TUnSegment& s : list) forCells(s, [&](std::size_t c) { ++start[c + 1]; });
-  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  std::vector<std::int32_t> entries(static_cast<std::size_t>(start.back()));
-  {
-    std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      forCells(list[k], [&](std::size_t c) { entries[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(k); });
-    }
+  std::vector<Reach> reach(list.size());
+  double startMax = -1e308;
+  Rect all{1e308, 1e308, -1e308, -1e308};
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const TUnSegment& s = list[k];
+    startMax = std::max(startMax, s.pOrg.x);
+    reach[k] = {startMax, s.pOrg.x, s.pFin.x, s.Ymin, s.Ymax};
+    all = {std::min(all.x0, s.pOrg.x), std::min(all.y0, s.Ymin), std::max(all.x1, s.pFin.x), std::max(all.y1, s.Ymax)};
   }
+  const auto nearSegments = [&all](const TUnPoint3D& p) {
+    return p.x >= all.x0 && p.x <= all.x1 && p.y >= all.y0 && p.y <= all.y1;
+  };
+  const CellLists cells(
+      list.size(), [&](std::size_t k) { return Rect{reach[k].x0, reach[k].ymin, reach[k].x1, reach[k].ymax}; },
+      [](std::size_t) { return true; });
 
+  // Points are taken cell by cell, so that each cell's segments are read
+  // once for all its points; the points keep their order.
   auto pts = points.Points();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    const TUnPoint3D p = pts[i];
-    bool inside = false;
-    if (!list.empty() && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) {
-      const auto stop = static_cast<std::int32_t>(
-          std::upper_bound(reachOrg.begin(), reachOrg.end(), p.x) - reachOrg.begin());
-      const std::size_t c = static_cast<std::size_t>(cell(p.y, y0, ch)) * cells + cell(p.x, x0, cw);
-      for (std::int32_t e = start[c]; e < start[c + 1] && !inside; ++e) {
-        const std::int32_t k = entries[static_cast<std::size_t>(e)];
-        const TUnSegment& s = list[static_cast<std::size_t>(k)];
-        if (k >= stop || s.pFin.x < p.x || s.pOrg.x > p.x) continue;
-        inside = PointInsideSegment(p, s);
+  std::vector<std::uint8_t> inside(pts.size(), 0);
+  if (!cells.Empty()) {
+    std::vector<std::uint32_t> start(cells.CellCount() + 1, 0), cellOf(pts.size());
+    constexpr std::uint32_t kNoCell = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      std::size_t c = nearSegments(pts[i]) ? cells.CellOf(pts[i].x, pts[i].y) : kNoCell;
+      if (c != kNoCell && cells.Entries(c).empty()) c = kNoCell;
+      cellOf[i] = static_cast<std::uint32_t>(c);
+      if (c != kNoCell) ++start[c + 1];
+    }
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<std::uint32_t> order(start.back());
+    {
+      std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (cellOf[i] != kNoCell) order[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
       }
     }
-    if (!inside) pts[kept++] = p;
+    for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+      const auto entries = cells.Entries(c);
+      for (std::uint32_t o = start[c]; o < start[c + 1]; ++o) {
+        const std::uint32_t i = order[o];
+        const TUnPoint3D& p = pts[i];
+        for (const std::uint32_t k : entries) {
+          const Reach& r = reach[k];
+          if (r.startMax <= p.x && r.x1 >= p.x && p.y >= r.ymin && p.y <= r.ymax && PointInsideSegment(p, list[k])) {
+            inside[i] = 1;
+            break;
+          }
+        }
+      }
+    }
   }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (!inside[i]) pts[kept++] = pts[i];
+  }
+  // A new list, as the kept points appended one by one would make it.
   TPointList result;
+  result.SetCapacity(geometry::CapacityAfterAdds(static_cast<std::int32_t>(kept)));
   result.AddPoints(std::span<const TUnPoint3D>(pts.data(), kept));
   points = std::move(result);
 }
@@ -602,10 +1584,29 @@ bool IndexeSegments(const TPointList& points, const TSegmentList& segs, std::vec
   }
   return true;
 }
-
 // --- Plain forms --------------------------------------------------------------
 
 namespace literal {
+
+void SuppDoublonsRuptures(TSegmentList& ruptures) {
+  auto segs = ruptures.Items();
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const TUnSegment& s = segs[i];
+    if (s.Deleted) continue;
+    for (std::size_t j = i + 1; j < segs.size(); ++j) {
+      TUnSegment& t = segs[j];
+      if (t.Deleted) continue;
+      if (t.pOrg.x > s.pFin.x) break;
+      if (!YRangesOverlap(s, t)) continue;
+      if (geometry::SegOverlap(s, t)) t.Deleted = true;
+    }
+  }
+  TSegmentList kept(ruptures.Ordering());
+  for (const TUnSegment& s : segs) {
+    if (!s.Deleted) kept.Add(s);
+  }
+  ruptures = std::move(kept);
+}
 
 void SuppRupturesSurContour(TSegmentList& ruptures, const TSegmentList& segContour) {
   auto segs = ruptures.Items();
@@ -630,43 +1631,7 @@ TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segCont
     for (const TUnSegment& s : segContour->Items()) ruptures.Add(s);
   }
   ruptures.SortByXY();
-  std::vector<TUnSegment> S(ruptures.Items().begin(), ruptures.Items().end());
-  std::ptrdiff_t start = -1;
-  for (;;) {
-    if (startIndexSkips) {
-      ++start;
-    } else {
-      start = 0;
-    }
-    const std::size_t n = S.size();
-    bool found = false;
-    for (std::size_t i = static_cast<std::size_t>(start); i < n; ++i) {
-      if (S[i].Used || S[i].Deleted) continue;
-      for (std::size_t j = i + 1; j < n; ++j) {
-        if (S[j].Used || S[j].Deleted) continue;
-        if (S[j].pOrg.x > S[i].pFin.x) break;
-        if (!YRangesOverlap(S[i], S[j])) continue;
-        TUnPoint3D p;
-        if (geometry::SegIntersect(S[i], S[j], p)) {
-          const TUnSegment s = S[i], t = S[j];
-          AddCrossingPieces(S, s, t, p);
-          S[i].Deleted = true;
-          S[j].Deleted = true;
-          points.AddPoint(p);
-          found = true;
-          break;
-        }
-      }
-      if (!found) S[i].Used = true;
-    }
-    if (!found) break;
-    StableSortSegments(S);
-  }
-  TSegmentList result(ruptures.Ordering());
-  for (const TUnSegment& s : S) {
-    if (!s.Deleted) result.Add(s);
-  }
-  return result;
+  return PlainPasses({ruptures.Items().begin(), ruptures.Items().end()}, startIndexSkips, points, ruptures.Ordering());
 }
 
 void FiltreSegmentsContour(TSegmentList& segs, const TUnePolyligne& contour) {

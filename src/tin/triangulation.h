@@ -10,9 +10,10 @@
 //
 // The line-work stages are free functions over the geometry types so that
 // tests and benchmarks call them directly. Each one that is written here
-// faster than its plain form (a bounded start of the scans, merging the new
-// pieces instead of sorting everything again) has that plain form beside it
-// in namespace literal, as the reference the fast one is checked against.
+// faster than its plain form (grids in place of the scans along x, passes
+// that only look again at what a pass changed) has that plain form beside
+// it in namespace literal, as the reference the fast one is checked
+// against: the fast forms give the same lists, bit for bit.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -112,6 +113,7 @@ namespace literal {
 // The same stages as plain scans: every pass sorts the whole list again, the
 // scans start at the front of the lists. Kept as the reference for the fast
 // forms above.
+void SuppDoublonsRuptures(TSegmentList& ruptures);
 void SuppRupturesSurContour(TSegmentList& ruptures, const TSegmentList& segContour);
 // `startIndexSkips`: passes begin at a start index that grows by one each
 // pass, as first designed. That loses crossings when a new piece sorts in

@@ -1,10 +1,14 @@
 // The line-work stages of step 116: the fast forms give what the plain
-// scans give, on random line work, and the stages keep their rules on small
-// cases.
+// scans give, bit for bit, on random and on near-degenerate line work
+// (starts within the sort's tolerance of each other, many lines through
+// one point, collinear overlaps, ends lying on other segments), and the
+// stages keep their rules on small cases.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 
 #include "geometry/fonctions_cao.h"
 #include "tin/triangulation.h"
@@ -28,9 +32,11 @@ TUnSegment Seg(TUnPoint3D a, TUnPoint3D b, bool contour = false) {
 
 bool SamePoint(const TUnPoint3D& a, const TUnPoint3D& b) { return IdenticalPoints(a, b); }
 
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
 bool SameRecord(const TUnSegment& a, const TUnSegment& b) {
   return SamePoint(a.p1, b.p1) && SamePoint(a.p2, b.p2) && SamePoint(a.pOrg, b.pOrg) && SamePoint(a.pFin, b.pFin) &&
-         std::memcmp(&a.Pente, &b.Pente, sizeof(double)) == 0 && a.Ymin == b.Ymin && a.Ymax == b.Ymax &&
+         SameBits(a.Pente, b.Pente) && SameBits(a.Ymin, b.Ymin) && SameBits(a.Ymax, b.Ymax) &&
          a.Deleted == b.Deleted && a.Used == b.Used && a.IsContourSeg == b.IsContourSeg;
 }
 
@@ -43,9 +49,11 @@ void ExpectSameSegments(const TSegmentList& a, const TSegmentList& b) {
   }
 }
 
+// The whole storage, capacity and spare room included.
 void ExpectSamePoints(const TPointList& a, const TPointList& b) {
   ASSERT_EQ(a.Count(), b.Count());
-  for (std::int32_t i = 0; i < a.Count(); ++i) ASSERT_TRUE(SamePoint(a[i], b[i])) << "point " << i;
+  ASSERT_EQ(a.Capacity(), b.Capacity());
+  for (std::int32_t i = 0; i < a.Capacity(); ++i) ASSERT_TRUE(SamePoint(a.ItemsArray()[i], b.ItemsArray()[i])) << "point " << i;
 }
 
 // Random polylines in a square; `grid` > 0 snaps the vertices to a grid so
@@ -66,6 +74,80 @@ TSegmentList RandomLines(std::mt19937& rng, int lines, int vertices, double size
   return segs;
 }
 
+// Lines through points near a few centres, each crossing the others there:
+// the crossing points of different pairs differ in their last bits, and
+// the pieces that start at them fall within the sort's tolerance.
+TSegmentList StarLines(std::mt19937& rng, int centres, int lines, double jitter) {
+  std::uniform_real_distribution<double> pos(10, 90), angle(0, 3.141592653589793), length(3, 25), j(-jitter, jitter),
+      z(0, 50);
+  TSegmentList segs;
+  for (int c = 0; c < centres; ++c) {
+    const double cx = pos(rng), cy = pos(rng);
+    for (int l = 0; l < lines; ++l) {
+      const double a = angle(rng), r0 = length(rng), r1 = length(rng);
+      const double x = cx + j(rng), y = cy + j(rng);
+      segs.Add(Seg(P(x - r0 * std::cos(a), y - r0 * std::sin(a), z(rng)), P(x + r1 * std::cos(a), y + r1 * std::sin(a), z(rng))));
+    }
+  }
+  return segs;
+}
+
+// Segments whose starts lie on a few x values, moved by steps near the
+// sort's tolerance (so that they chain across it), some vertical and some
+// of no length, crossing one another.
+TSegmentList TiedStarts(std::mt19937& rng, int count) {
+  const double steps[] = {0, 2e-7, -4e-7, 9e-7, 1e-6, -1.1e-6, 1.9e-6, 3e-6};
+  std::uniform_int_distribution<int> base(0, 5), step(0, 7), kind(0, 9);
+  std::uniform_real_distribution<double> y(0, 20), dx(0.5, 12), dy(-10, 10), z(0, 50);
+  TSegmentList segs;
+  for (int k = 0; k < count; ++k) {
+    const double x0 = 10 + 2.5 * base(rng) + steps[step(rng)] + (step(rng) == 0 ? steps[step(rng)] : 0);
+    const TUnPoint3D a = P(x0, y(rng), z(rng));
+    switch (kind(rng)) {
+      case 0:  // vertical
+        segs.Add(Seg(a, P(x0, a.y + dy(rng), z(rng))));
+        break;
+      case 1:  // no length
+        segs.Add(Seg(a, a));
+        break;
+      case 2:  // from the same start as another one
+        segs.Add(Seg(segs.Count() > 0 ? segs[segs.Count() - 1].pOrg : a, P(x0 + dx(rng), a.y + dy(rng), z(rng))));
+        break;
+      default:
+        segs.Add(Seg(a, P(x0 + dx(rng), a.y + dy(rng), z(rng))));
+    }
+  }
+  return segs;
+}
+
+// Segments on a few lines (horizontal, vertical, slope 1 and 1/3), sharing
+// stretches and ends, crossed by others; their ends lie on a grid, so that
+// ends often lie on other segments.
+TSegmentList CollinearLines(std::mt19937& rng, int count) {
+  std::uniform_int_distribution<int> line(0, 4), t(0, 24), c(0, 24);
+  TSegmentList segs;
+  for (int k = 0; k < count; ++k) {
+    const int a = t(rng), b = t(rng);
+    switch (line(rng)) {
+      case 0:
+        segs.Add(Seg(P(a, 6), P(b, 6)));
+        break;
+      case 1:
+        segs.Add(Seg(P(7, a), P(7, b)));
+        break;
+      case 2:
+        segs.Add(Seg(P(a, a), P(b, b)));
+        break;
+      case 3:
+        segs.Add(Seg(P(3 * a, a), P(3 * b, b)));
+        break;
+      default:
+        segs.Add(Seg(P(c(rng), c(rng)), P(c(rng), c(rng))));
+    }
+  }
+  return segs;
+}
+
 TUnePolyligne RandomOutline(std::mt19937& rng, int n, double cx, double cy, double r) {
   std::uniform_real_distribution<double> rad(0.5 * r, r);
   TUnePolyligne o;
@@ -76,6 +158,13 @@ TUnePolyligne RandomOutline(std::mt19937& rng, int n, double cx, double cy, doub
   }
   o.Points.AddPoint(o.Points.FistPoint());
   return o;
+}
+
+TSegmentList SortedOutline(const TUnePolyligne& outline) {
+  TSegmentList contour;
+  AddLineSegments(outline.Points, true, contour);
+  contour.SortByXY();
+  return contour;
 }
 
 // No two segments of the result cross or touch inside.
@@ -92,56 +181,183 @@ int CountCrossings(const TSegmentList& segs) {
   return n;
 }
 
-}  // namespace
-
 double TotalLength(const TSegmentList& segs) {
   double l = 0;
   for (const TUnSegment& s : segs.Items()) l += Distance2D(s.pOrg, s.pFin);
   return l;
 }
 
-TEST(TriangulationLineWork, DecoupeSegmentsMatchesThePlainPasses) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
-    std::mt19937 rng(seed);
-    TSegmentList lines = RandomLines(rng, 15 + static_cast<int>(seed), 6, 100, 30, 0);
-    lines.SortByXY();
-    SuppDoublonsRuptures(lines);
-    TSegmentList contour;
-    const TUnePolyligne outline = RandomOutline(rng, 12, 50, 50, 45);
-    AddLineSegments(outline.Points, true, contour);
-    contour.SortByXY();
-    const bool withOutline = seed % 2 == 0;
+// The kinds of line work the equality tests run on.
+struct LineWork {
+  const char* name;
+  std::function<TSegmentList(std::mt19937&)> make;
+};
 
+const LineWork kLineWork[] = {
+    {"random", [](std::mt19937& rng) { return RandomLines(rng, 30, 6, 100, 30, 0); }},
+    {"on a grid", [](std::mt19937& rng) { return RandomLines(rng, 30, 6, 100, 30, 5.0); }},
+    {"through common points", [](std::mt19937& rng) { return StarLines(rng, 4, 9, 1e-9); }},
+    {"nearly through common points", [](std::mt19937& rng) { return StarLines(rng, 3, 8, 2e-6); }},
+    {"starts within the tolerance", [](std::mt19937& rng) { return TiedStarts(rng, 80); }},
+    {"collinear", [](std::mt19937& rng) { return CollinearLines(rng, 90); }},
+    {"mixed", [](std::mt19937& rng) {
+       TSegmentList segs = StarLines(rng, 2, 6, 1e-9);
+       for (const TSegmentList& more : {TiedStarts(rng, 40), RandomLines(rng, 10, 5, 100, 30, 1.0)}) {
+         for (const TUnSegment& s : more.Items()) segs.Add(s);
+       }
+       return segs;
+     }},
+};
+
+}  // namespace
+
+TEST(TriangulationLineWork, DecoupeSegmentsMatchesThePlainPasses) {
+  int crossings = 0;
+  for (const LineWork& work : kLineWork) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      std::mt19937 rng(seed);
+      TSegmentList lines = work.make(rng);
+      lines.SortByXY();
+      if (seed % 3 != 0) SuppDoublonsRuptures(lines);
+      const TSegmentList contour = SortedOutline(RandomOutline(rng, 12, 50, 50, 45));
+      const TSegmentList* withOutline = seed % 2 == 0 ? &contour : nullptr;
+
+      TSegmentList a = lines, b = lines;
+      TPointList pa, pb;
+      const TSegmentList fast = DecoupeSegments(a, withOutline, pa);
+      const TSegmentList plain = literal::DecoupeSegments(b, withOutline, pb);
+      SCOPED_TRACE(std::string(work.name) + ", seed " + std::to_string(seed));
+      ExpectSameSegments(fast, plain);
+      ExpectSamePoints(pa, pb);
+      ExpectSameSegments(a, b);  // the list handed in, as both leave it
+      EXPECT_TRUE(fast.IsValid());
+      crossings += pa.Count();
+    }
+  }
+  EXPECT_GT(crossings, 2000);
+}
+
+// Segments already consumed or done before the passes keep out of them.
+TEST(TriangulationLineWork, DecoupeSegmentsLeavesOutWhatIsMarked) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed);
+    TSegmentList lines = RandomLines(rng, 25, 6, 100, 30, seed % 2 ? 0.0 : 5.0);
+    std::uniform_int_distribution<int> mark(0, 9);
+    for (TUnSegment& s : lines.Items()) {
+      const int m = mark(rng);
+      s.Deleted = m == 0;
+      s.Used = m == 1;
+    }
     TSegmentList a = lines, b = lines;
     TPointList pa, pb;
-    const TSegmentList fast = DecoupeSegments(a, withOutline ? &contour : nullptr, pa);
-    const TSegmentList plain = literal::DecoupeSegments(b, withOutline ? &contour : nullptr, pb);
+    const TSegmentList fast = DecoupeSegments(a, nullptr, pa);
+    const TSegmentList plain = literal::DecoupeSegments(b, nullptr, pb);
     SCOPED_TRACE(seed);
     ExpectSameSegments(fast, plain);
     ExpectSamePoints(pa, pb);
-    EXPECT_TRUE(fast.IsValid());
-    EXPECT_EQ(CountCrossings(fast), 0);
     EXPECT_GT(pa.Count(), 0);
   }
 }
 
-// On a grid many lines meet in one point, and the crossing points computed
-// from different pairs differ in their last bits, so the order of such
-// pieces depends on how the list is sorted; the line work itself does not.
-TEST(TriangulationLineWork, DecoupeSegmentsOnGridLineWorkLeavesNoCrossing) {
+TEST(TriangulationLineWork, DecoupeSegmentsOnRandomLineWorkLeavesNoCrossing) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 rng(seed);
-    TSegmentList lines = RandomLines(rng, 30, 6, 100, 30, 5.0);
+    TSegmentList lines = RandomLines(rng, 15 + static_cast<int>(seed), 6, 100, 30, seed % 2 ? 0.0 : 5.0);
     lines.SortByXY();
     SuppDoublonsRuptures(lines);
     const double before = TotalLength(lines);
-    TSegmentList a = lines;
-    TPointList pa;
-    const TSegmentList fast = DecoupeSegments(a, nullptr, pa);
+    TPointList pts;
+    const TSegmentList out = DecoupeSegments(lines, nullptr, pts);
     SCOPED_TRACE(seed);
-    EXPECT_TRUE(fast.IsValid());
-    EXPECT_EQ(CountCrossings(fast), 0);
-    EXPECT_NEAR(TotalLength(fast), before, 1e-9 * before);
+    EXPECT_EQ(CountCrossings(out), 0);
+    EXPECT_NEAR(TotalLength(out), before, 1e-9 * before);
+    EXPECT_GT(pts.Count(), 0);
+  }
+}
+
+// Exact copies (turned either way) and pieces of the segments lie along
+// them; the scans must drop the same ones, in sorted lists and in lists
+// in any order.
+TEST(TriangulationLineWork, OverlapsMatchThePlainScan) {
+  int dropped = 0;
+  for (const LineWork& work : kLineWork) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+      std::mt19937 rng(seed);
+      TSegmentList lines = work.make(rng);
+      std::uniform_int_distribution<int> pick(0, lines.Count() - 1), how(0, 2);
+      for (int k = 0; k < lines.Count() / 4; ++k) {
+        const TUnSegment s = lines[pick(rng)];
+        switch (how(rng)) {
+          case 0:
+            lines.Add(Seg(s.p2, s.p1));
+            break;
+          case 1:
+            lines.Add(Seg(s.p1, s.p2));
+            break;
+          default:
+            lines.Add(Seg(s.pOrg, MidPoint(s.pOrg, s.pFin)));
+        }
+      }
+      for (const bool sorted : {true, false}) {
+        TSegmentList list = lines;
+        if (sorted) {
+          list.SortByXY();
+        } else {
+          std::shuffle(list.Items().begin(), list.Items().end(), rng);
+        }
+        TSegmentList fast = list, plain = list;
+        SuppDoublonsRuptures(fast);
+        literal::SuppDoublonsRuptures(plain);
+        SCOPED_TRACE(std::string(work.name) + ", seed " + std::to_string(seed) + (sorted ? ", sorted" : ", in any order"));
+        ExpectSameSegments(fast, plain);
+        dropped += list.Count() - fast.Count();
+      }
+    }
+  }
+  EXPECT_GT(dropped, 500);
+}
+
+TEST(TriangulationLineWork, BreakLinesAlongTheOutlineMatchThePlainScan) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> c(0, 40);
+    std::uniform_real_distribution<double> off(-1e-9, 1e-9);
+    // Integer vertices on lines of slope 0, 1/2, 1 and vertical, so that
+    // pieces along an outline edge have exactly its slope; some start a
+    // hair off the edge.
+    TSegmentList contour;
+    TPointList ov;
+    for (const auto& v : {P(0, 0), P(40, 0), P(40, 20), P(20, 30), P(0, 40)}) ov.AddPoint(v);
+    ov.AddPoint(ov.FistPoint());
+    AddLineSegments(ov, true, contour);
+    contour.SortByXY();
+    TSegmentList lines;
+    for (int k = 0; k < 60; ++k) {
+      const int e = c(rng) % 5;
+      const TUnPoint3D a = ov[e], b = ov[e + 1];
+      const double t0 = c(rng) / 40.0, t1 = c(rng) / 40.0;
+      if (k % 3 == 0) {
+        lines.Add(Seg(P(c(rng), c(rng)), P(c(rng), c(rng))));
+      } else {
+        const double d = k % 5 == 0 ? off(rng) : 0.0;
+        lines.Add(Seg(P(a.x + t0 * (b.x - a.x) + d, a.y + t0 * (b.y - a.y) - d), P(a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y))));
+      }
+    }
+    for (const bool sorted : {true, false}) {
+      if (sorted) {
+        lines.SortByXY();
+      } else {
+        std::shuffle(lines.Items().begin(), lines.Items().end(), rng);
+      }
+      TSegmentList fast = lines, plain = lines;
+      SuppRupturesSurContour(fast, contour);
+      literal::SuppRupturesSurContour(plain, contour);
+      SCOPED_TRACE(std::to_string(seed) + (sorted ? ", sorted" : ", in any order"));
+      ExpectSameSegments(fast, plain);
+      if (sorted) {
+        EXPECT_LT(fast.Count(), lines.Count());
+      }
+    }
   }
 }
 
@@ -226,39 +442,6 @@ TEST(TriangulationLineWork, CollinearBreakLinesKeepTheOneSortedFirst) {
   EXPECT_EQ(segs[0].pOrg.x, 0);
   EXPECT_EQ(segs[1].pOrg.x, 2);
   EXPECT_EQ(segs[2].pOrg.x, 10);
-}
-
-TEST(TriangulationLineWork, BreakLinesAlongTheOutlineMatchThePlainScan) {
-  for (unsigned seed = 1; seed <= 30; ++seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> c(0, 40);
-    // Integer vertices on lines of slope 0, 1/2, 1 and vertical, so that
-    // pieces along an outline edge have exactly its slope.
-    TSegmentList contour;
-    TPointList ov;
-    for (const auto& v : {P(0, 0), P(40, 0), P(40, 20), P(20, 30), P(0, 40)}) ov.AddPoint(v);
-    ov.AddPoint(ov.FistPoint());
-    AddLineSegments(ov, true, contour);
-    contour.SortByXY();
-    TSegmentList lines;
-    for (int k = 0; k < 60; ++k) {
-      const int e = c(rng) % 5;
-      const TUnPoint3D a = ov[e], b = ov[e + 1];
-      const double t0 = c(rng) / 40.0, t1 = c(rng) / 40.0;
-      if (k % 3 == 0) {
-        lines.Add(Seg(P(c(rng), c(rng)), P(c(rng), c(rng))));
-      } else {
-        lines.Add(Seg(P(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y)), P(a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y))));
-      }
-    }
-    lines.SortByXY();
-    TSegmentList fast = lines, plain = lines;
-    SuppRupturesSurContour(fast, contour);
-    literal::SuppRupturesSurContour(plain, contour);
-    SCOPED_TRACE(seed);
-    ExpectSameSegments(fast, plain);
-    EXPECT_LT(fast.Count(), lines.Count());
-  }
 }
 
 TEST(TriangulationLineWork, OutlineFilterMatchesThePlainScan) {
@@ -397,4 +580,30 @@ TEST(TriangulationLineWork, FrameSurroundsEveryPoint) {
   ASSERT_EQ(pts.Count(), 7);
   const TUnPoint3D expected[] = {P(-5, -2), P(-5, 9), P(7, 9), P(7, -2)};
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(SameXYZ(pts[3 + k], expected[k], 0)) << k;
+}
+
+// Points from the line work itself (its vertices, its crossing points,
+// points a hair off its ends) against the split line work.
+TEST(TriangulationLineWork, PointsOnSplitLineWorkMatchThePlainScan) {
+  for (const LineWork& work : kLineWork) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      std::mt19937 rng(seed);
+      TSegmentList lines = work.make(rng);
+      TPointList pts;
+      std::uniform_real_distribution<double> hair(-2e-6, 2e-6), pos(0, 100);
+      for (const TUnSegment& s : lines.Items()) {
+        pts.AddPoint(s.p1);
+        pts.AddPoint(P(s.p2.x + hair(rng), s.p2.y + hair(rng)));
+        pts.AddPoint(P(pos(rng), pos(rng)));
+      }
+      const TSegmentList split = DecoupeSegments(lines, nullptr, pts);
+      for (std::int32_t k = 0; k < split.Count(); k += 3) pts.AddPoint(MidPoint(split[k].p1, split[k].p2));
+      TPointList fast = pts, plain = pts;
+      SuppPointsSurSegments(fast, split);
+      literal::SuppPointsSurSegments(plain, split);
+      SCOPED_TRACE(std::string(work.name) + ", seed " + std::to_string(seed));
+      ExpectSamePoints(fast, plain);
+      EXPECT_LT(fast.Count(), pts.Count());
+    }
+  }
 }
