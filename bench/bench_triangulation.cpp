@@ -170,7 +170,9 @@ BENCHMARK(BM_CgalConstrainedDelaunay)->Unit(benchmark::kMillisecond)->Iterations
 
 // The line-work stages alone (overlaps, crossings, the outline filter,
 // points on segments), for `lines` break lines of 100 vertices over an area
-// that grows with them, so that crossings and points keep their density.
+// that grows with them, so that crossings and points keep their density:
+// 100 and 1000 lines give about 10 000 and 100 000 segments, and the ratio
+// of their times is the growth of the line work.
 void BM_LineWork(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const double size = 1000 * std::sqrt(lines / 100.0);
@@ -227,7 +229,7 @@ void BM_LineWork(benchmark::State& state) {
   state.counters["ms_outline"] = stage[2] / n;
   state.counters["ms_points"] = stage[3] / n;
 }
-BENCHMARK(BM_LineWork)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineWork)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 

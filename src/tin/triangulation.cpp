@@ -1,7 +1,6 @@
 #include "tin/triangulation.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -470,7 +469,6 @@ bool KeepForOutline(const TUnSegment& s, const geometry::TUneBBox& box, const au
   return inside(geometry::MidPoint(s.pOrg, s.pFin));
 }
 
-
 // Segments in the cells of a grid their boxes meet, for queries that move
 // along x. The bulk of the entries lies cell by cell; entries added later
 // hang from their cells in chains; boxes that would cover too many cells
@@ -545,17 +543,27 @@ class SegmentGrid {
     }
   }
 
-  // f(entry) for the entries in the cells the box meets (once per cell).
+  // f(entry) for the entries in the cells the box meets (once per cell),
+  // until f returns false; false then.
   template <class F>
-  void Visit(double x0, double y0, double x1, double y1, F&& f) const {
-    if (start_.empty()) return;
-    frame_.ForEachCell(x0, y0, x1, y1, [&](std::size_t c) {
-      for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) f(base_[k]);
-      for (std::int32_t k = head_[c]; k >= 0; k = extra_[static_cast<std::size_t>(k)].next) {
-        f(extra_[static_cast<std::size_t>(k)]);
+  bool Visit(double x0, double y0, double x1, double y1, F&& f) const {
+    if (start_.empty()) return true;
+    const int r0 = frame_.Row(y0), r1 = frame_.Row(y1);
+    for (int c = frame_.Col(x0), c1 = frame_.Col(x1); c <= c1; ++c) {
+      for (int r = r0; r <= r1; ++r) {
+        const std::size_t cell = frame_.Cell(c, r);
+        for (std::uint32_t k = start_[cell]; k < start_[cell + 1]; ++k) {
+          if (!f(base_[k])) return false;
+        }
+        for (std::int32_t k = head_[cell]; k >= 0; k = extra_[static_cast<std::size_t>(k)].next) {
+          if (!f(extra_[static_cast<std::size_t>(k)])) return false;
+        }
       }
-    });
-    for (const Entry& e : big_) f(e);
+    }
+    for (const Entry& e : big_) {
+      if (!f(e)) return false;
+    }
+    return true;
   }
 
  private:
@@ -608,7 +616,8 @@ class CrossingSplitter {
   TSegmentList Result(geometry::SegmentComparison ordering) const;
 
  private:
-  enum : std::uint8_t { kDeleted = 1, kUsed = 2, kDirty = 4, kFragile = 8 };
+  // kCrowded: the grid held many segments in s's reach last time.
+  enum : std::uint8_t { kDeleted = 1, kUsed = 2, kDirty = 4, kFragile = 8, kCrowded = 16 };
   // What the scans and the sorts read of a segment, in one cache line.
   struct alignas(64) Seg {
     double x0, y0, pente;  // pOrg.x, pOrg.y, Pente: what CompareSegments reads
@@ -697,7 +706,15 @@ class CrossingSplitter {
 
   std::int32_t FullScan(std::int32_t s);
   std::int32_t PartialScan(std::int32_t s, std::size_t begin, std::size_t end);
-  bool StoppedBefore(std::int32_t t, double end) const;
+  std::int32_t FirstBeyond(std::int32_t g, std::int32_t from, double end) const;
+  // SegIntersect(s, t), from s's record and t's ends in plan (the crossing
+  // takes nothing else of t).
+  static bool Crosses(const TUnSegment& s, double x0, double y0, double x1, double y1, TUnPoint3D& x) {
+    const TUnPoint3D org{x0, y0, 0, 0, 0}, fin{x1, y1, 0, 0, 0};
+    return !SameXY(s.pFin, org, 1e-6) && geometry::SegmentsIntersect(s.pOrg, s.pFin, org, fin, x);
+  }
+  static bool Crosses(const TUnSegment& s, const Seg& t, TUnPoint3D& x) { return Crosses(s, t.x0, t.y0, t.x1, t.y1, x); }
+  std::int32_t ScanInOrder(std::int32_t s, const TUnSegment& rs);
   void Cut(std::int32_t s, std::int32_t t);
   void MarkUsedBefore(std::int32_t first);
   void Integrate();
@@ -738,6 +755,7 @@ class CrossingSplitter {
   std::uint32_t stampNow_ = 0;
   std::vector<Place> cand_, work_;
   std::vector<TUnPoint3D> hits_;
+  std::size_t gone_ = 0;  // segments consumed or done since the last rebuild
   std::vector<Placed> placed_;
   std::vector<std::int32_t> order_, bufA_, bufB_;
   std::vector<SortRun> runs_, next_;
@@ -773,6 +791,7 @@ void CrossingSplitter::GridBuild() {
   // The frame is set once: the pieces lie within the segments they cut.
   if (gridLive_ == 0) grid_.SetFrame(GridFrame(xmin, ymin, xmax, ymax, count));
   gridLive_ = count;
+  gone_ = 0;
   grid_.Rebuild(seg_.size(), live, entry);
 }
 
@@ -957,6 +976,7 @@ void CrossingSplitter::RefreshFragile() {
     for (const auto& [lo, hi] : spread_) {
       grid_.Visit(lo, -1e308, hi, 1e308, [&](const SegmentGrid::Entry& e) {
         if (e.x1 >= lo && e.x1 <= hi) mark(e.id);
+        return true;
       });
     }
   } else {
@@ -1017,62 +1037,113 @@ std::int32_t CrossingSplitter::FullScan(std::int32_t s) {
   const double end = bs.x1;
   TUnSegment scratch;
   const TUnSegment& rs = Rec(s, scratch);
-  // The crossings s has with the live segments after it that start no
-  // further than its end; the plain scan takes the first in list order.
+  // Where segments crowd (lines through one point), the scan in list order,
+  // which stops at the first crossing, does less.
+  if ((bs.state & kCrowded) != 0) return ScanInOrder(s, rs);
+  // The crossings of s with the segments whose box meets its reach (those
+  // after s that start no further than its end and meet its y range), then
+  // the first of them in list order that is live and after s.
+  constexpr std::size_t kCrowd = 48;
   const Place ps = PlaceOf(s);
+  const double ymin = bs.ymin(), ymax = bs.ymax();
   const std::uint32_t stamp = NextStamp();
+  std::size_t near = 0;
   cand_.clear();
   hits_.clear();
-  const double ymin = bs.ymin(), ymax = bs.ymax();
-  grid_.Visit(ps.x, ymin, end, ymax, [&](const SegmentGrid::Entry& e) {
-    if (e.x0 > end || e.x0 < ps.x || e.Ymax() < ymin || e.Ymin() > ymax || e.id == s) return;
-    // SegIntersect(s, t), with t's ends from the entry.
-    if (SameXY(rs.pFin, TUnPoint3D{e.x0, e.y0, 0, 0, 0}, 1e-6)) return;
+  const bool sparse = grid_.Visit(ps.x, ymin, end, ymax, [&](const SegmentGrid::Entry& e) {
+    if (e.x0 > end || e.x0 < ps.x || e.Ymax() < ymin || e.Ymin() > ymax || e.id == s) return true;
     TUnPoint3D x;
-    if (!geometry::SegmentsIntersect(rs.pOrg, rs.pFin, TUnPoint3D{e.x0, e.y0, 0, 0, 0}, TUnPoint3D{e.x1, e.y1, 0, 0, 0}, x)) {
-      return;
+    if (Crosses(rs, e.x0, e.y0, e.x1, e.y1, x)) {
+      Seg& bt = seg_[Ix(e.id)];
+      if ((bt.state & (kDeleted | kUsed)) == 0 && bt.stamp != stamp) {
+        bt.stamp = stamp;
+        const Place pt{PlaceX(bt), bt.rank, e.id};
+        if (ps < pt) {
+          cand_.push_back(pt);
+          hits_.push_back(x);
+        }
+      }
     }
-    Seg& bt = seg_[Ix(e.id)];
-    if ((bt.state & (kDeleted | kUsed)) != 0 || bt.stamp == stamp) return;
-    bt.stamp = stamp;
-    const Place pt{PlaceX(bt), bt.rank, e.id};
-    if (ps < pt) {
-      cand_.push_back(pt);
-      hits_.push_back(x);
-    }
+    return ++near <= kCrowd;
   });
+  if (!sparse) {
+    seg_[Ix(s)].state |= kCrowded;
+    return ScanInOrder(s, rs);
+  }
   if (cand_.empty()) return -1;
   std::size_t first = 0;
   for (std::size_t k = 1; k < cand_.size(); ++k) {
     if (cand_[k] < cand_[first]) first = k;
   }
-  // The scan stops at the first live segment after s that starts beyond
-  // its end: only within a spread group can that come before the crossing.
+  // The plain scan stops at the first live segment after s that starts
+  // beyond s's end: only within a spread group can that come before one
+  // that starts no further.
   const std::int32_t t = cand_[first].id;
   const Seg& st = seg_[Ix(t)];
   if (bs.group >= 0 && !groups_[Ix(bs.group)].flat) {
-    const auto m = Members(groups_[Ix(bs.group)]);
-    const std::size_t upto = st.group == bs.group ? Ix(st.rank) : m.size();
-    for (std::size_t r = Ix(bs.rank) + 1; r < upto; ++r) {
-      if (Active(m[r]) && seg_[Ix(m[r])].x0 > end) return -1;
-    }
+    const std::int32_t stop = FirstBeyond(bs.group, bs.rank + 1, end);
+    if (st.group == bs.group ? stop < st.rank : Ix(stop) < groups_[Ix(bs.group)].count) return -1;
   }
   if (st.group >= 0 && st.group != bs.group && !groups_[Ix(st.group)].flat && groups_[Ix(st.group)].maxX > end &&
-      StoppedBefore(t, end)) {
+      FirstBeyond(st.group, 0, end) < st.rank) {
     return -1;
   }
   hit_ = hits_[first];
   return t;
 }
 
-// A live member of t's group before t starts beyond `end`.
-bool CrossingSplitter::StoppedBefore(std::int32_t t, double end) const {
-  const Seg& st = seg_[Ix(t)];
-  const auto m = Members(groups_[Ix(st.group)]);
-  for (std::size_t r = 0; r < Ix(st.rank); ++r) {
-    if (Active(m[r]) && seg_[Ix(m[r])].x0 > end) return true;
+// The plain scan itself: the list in order from s, through whole groups
+// in their order, passing over what is no longer live, up to the first
+// live segment that starts beyond s's end.
+std::int32_t CrossingSplitter::ScanInOrder(std::int32_t s, const TUnSegment& rs) {
+  const Seg& bs = seg_[Ix(s)];
+  const double end = bs.x1;
+  // Whether the scan goes on past t; `hit` when t crosses s.
+  bool hit = false;
+  const auto visit = [&](std::int32_t t) {
+    const Seg& st = seg_[Ix(t)];
+    if ((st.state & (kDeleted | kUsed)) != 0) return true;
+    if (st.x0 > end) return false;
+    if (st.ymax() < bs.ymin() || st.ymin() > bs.ymax()) return true;
+    hit = Crosses(rs, st, hit_);
+    return !hit;
+  };
+  std::size_t k;
+  if (bs.group >= 0) {
+    const Group& g = groups_[Ix(bs.group)];
+    const auto m = Members(g);
+    for (std::size_t r = Ix(bs.rank) + 1; r < m.size(); ++r) {
+      if (!visit(m[r])) return hit ? m[r] : -1;
+    }
+    k = LowerBound(byX_, g.minX) + g.count;
+  } else {
+    k = static_cast<std::size_t>(std::lower_bound(byX_.begin(), byX_.end(), Key{bs.x0, s}) - byX_.begin()) + 1;
   }
-  return false;
+  while (k < byX_.size()) {
+    const std::int32_t t = byX_[k].id;
+    const std::int32_t gt = seg_[Ix(t)].group;
+    if (gt < 0) {
+      if (!visit(t)) return hit ? t : -1;
+      ++k;
+      continue;
+    }
+    for (const std::int32_t m : Members(groups_[Ix(gt)])) {
+      if (!visit(m)) return hit ? m : -1;
+    }
+    k += groups_[Ix(gt)].count;
+  }
+  return -1;
+}
+
+// The first member of a spread group, in list order and from rank
+// `from` on, that is live and starts beyond `end`; the group's size when
+// none is.
+std::int32_t CrossingSplitter::FirstBeyond(std::int32_t g, std::int32_t from, double end) const {
+  const auto m = Members(groups_[Ix(g)]);
+  for (std::size_t r = Ix(from); r < m.size(); ++r) {
+    if (Active(m[r]) && seg_[Ix(m[r])].x0 > end) return static_cast<std::int32_t>(r);
+  }
+  return static_cast<std::int32_t>(m.size());
 }
 
 // s crossed nothing it had met: only the pieces new to it can cross it.
@@ -1098,6 +1169,7 @@ void CrossingSplitter::Cut(std::int32_t s, std::int32_t t) {
   }
   seg_[Ix(s)].state |= kDeleted;
   seg_[Ix(t)].state |= kDeleted;
+  gone_ += 2;
   points_.AddPoint(p);
 }
 
@@ -1108,7 +1180,10 @@ void CrossingSplitter::MarkUsedBefore(std::int32_t first) {
   const std::size_t start = LowerBound(byX_, pf.x);
   for (; frontier_ < start; ++frontier_) {
     Seg& s = seg_[Ix(byX_[frontier_].id)];
-    if ((s.state & (kDeleted | kUsed)) == 0) s.state |= kUsed;
+    if ((s.state & (kDeleted | kUsed)) == 0) {
+      s.state |= kUsed;
+      ++gone_;
+    }
   }
   std::size_t kept = 0;
   for (const std::int32_t id : early_) {
@@ -1211,7 +1286,8 @@ void CrossingSplitter::Integrate() {
 
   // Which live segments each piece is new to: those before it whose box
   // holds its start in x and meets its y range.
-  if (grid_.Added() + np > gridLive_ / 4) {
+  // Laid out again once a quarter of it is new or gone.
+  if (grid_.Added() + np + gone_ > gridLive_ / 4) {
     GridBuild();
   } else {
     for (std::size_t i = nOld; i < total; ++i) grid_.Add(GridEntry(static_cast<std::int32_t>(i)));
@@ -1225,12 +1301,13 @@ void CrossingSplitter::Integrate() {
     // in q's group: then it was marked dirty above.
     const double ymin = bq.ymin(), ymax = bq.ymax();
     grid_.Visit(bq.x0, ymin, bq.x0, ymax, [&](const SegmentGrid::Entry& e) {
-      if (e.x0 > bq.x0 || bq.x0 > e.x1 || e.Ymax() < ymin || e.Ymin() > ymax) return;
+      if (e.x0 > bq.x0 || bq.x0 > e.x1 || e.Ymax() < ymin || e.Ymin() > ymax) return true;
       Seg& b = seg_[Ix(e.id)];
-      if ((b.state & (kDeleted | kUsed | kDirty | kFragile)) != 0 || b.stamp == stamp) return;
+      if ((b.state & (kDeleted | kUsed | kDirty | kFragile)) != 0 || b.stamp == stamp) return true;
       b.stamp = stamp;
       const Place ps{PlaceX(b), b.rank, e.id};
       if (ps < pq) news_.push_back({ps, pq});
+      return true;
     });
   }
 }

@@ -198,6 +198,7 @@ const LineWork kLineWork[] = {
     {"on a grid", [](std::mt19937& rng) { return RandomLines(rng, 30, 6, 100, 30, 5.0); }},
     {"through common points", [](std::mt19937& rng) { return StarLines(rng, 4, 9, 1e-9); }},
     {"nearly through common points", [](std::mt19937& rng) { return StarLines(rng, 3, 8, 2e-6); }},
+    {"crowding one point", [](std::mt19937& rng) { return StarLines(rng, 1, 80, 1e-9); }},
     {"starts within the tolerance", [](std::mt19937& rng) { return TiedStarts(rng, 80); }},
     {"collinear", [](std::mt19937& rng) { return CollinearLines(rng, 90); }},
     {"mixed", [](std::mt19937& rng) {
