@@ -135,6 +135,34 @@ void BM_Step116(benchmark::State& state) {
 }
 BENCHMARK(BM_Step116)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Feeding a run as a host does: a million points, then a thousand break
+// lines one step at a time. Each line joins the run's point list, so the
+// cost of a line must not follow the size of that list.
+void BM_FeedBreakLines(benchmark::State& state) {
+  PrepareInstallation();
+  static const Survey s = MakeSurvey(1000000, 1000, 100, 1000, 5);
+  auto& session = vx::host::Session();
+  for (auto _ : state) {
+    state.PauseTiming();
+    vx::host::lance("111");
+    session.AXPoints = vx::platform::MakeDoubleArray(s.points);
+    vx::host::lance("113");
+    std::vector<vx::platform::Variant> lines;
+    for (const auto& line : s.breakLines) lines.push_back(vx::platform::MakeDoubleArray(line));
+    session.AXData = vx::platform::MakeVarArray({vx::platform::Variant(0)});
+    state.ResumeTiming();
+    for (auto& line : lines) {
+      session.AXPoints = std::move(line);
+      vx::host::lance("112");
+    }
+    state.PauseTiming();
+    vx::host::lance("111");
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(s.breakLines.size());
+}
+BENCHMARK(BM_FeedBreakLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 #if VX_WITH_CGAL
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using CDT = CGAL::Constrained_Delaunay_triangulation_2<K, CGAL::Default, CGAL::Exact_predicates_tag>;

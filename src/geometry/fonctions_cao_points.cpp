@@ -225,14 +225,31 @@ void TPointList::CheckIndex(std::int32_t index, std::int32_t limit, const char* 
   }
 }
 
-void TPointList::SetCapacity(std::int32_t n) {
+void TPointList::SetCapacity(std::int32_t n) { Resize(n, false); }
+
+// The list's capacity (the length of FItems) always follows the rules of
+// the operations; the allocation behind it need not. Bulk appends, which
+// size the list exactly, reserve a quarter more than they need, so that a
+// list fed line after line is copied a bounded number of times instead of
+// once per line. The slots past Count read as zero after a change, as they
+// would in fresh storage.
+void TPointList::Resize(std::int32_t n, bool headroom) {
   if (n < FCount) n = FCount;
-  if (n == Capacity()) return;
-  // A fresh vector of exactly n elements: resizing in place could leave
-  // std::vector's own spare room behind the list's capacity.
-  std::vector<TUnPoint3D> items(static_cast<std::size_t>(n));
-  std::copy_n(FItems.begin(), FCount, items.begin());
-  FItems.swap(items);
+  const auto size = static_cast<std::size_t>(n);
+  if (size == FItems.size()) return;
+  const std::size_t allocated = FItems.capacity();
+  if (size > allocated || size < allocated / 2) {
+    std::size_t reserve = size;
+    if (headroom && size > allocated) reserve = std::max(size, allocated + allocated / 4);
+    std::vector<TUnPoint3D> items;
+    items.reserve(reserve);
+    items.assign(FItems.begin(), FItems.begin() + FCount);
+    items.resize(size);
+    FItems.swap(items);
+    return;
+  }
+  std::fill(FItems.begin() + FCount, FItems.end(), TUnPoint3D{});
+  FItems.resize(size);
 }
 
 void TPointList::Grow() {
@@ -268,7 +285,7 @@ void TPointList::AddPoints(std::span<const TUnPoint3D> Pts) {
     copy.assign(Pts.begin(), Pts.end());  // appending part of ourselves
     Pts = copy;
   }
-  if (FCount + n >= Capacity()) SetCapacity(FCount + n);
+  if (FCount + n >= Capacity()) Resize(FCount + n, true);
   std::copy(Pts.begin(), Pts.end(), FItems.begin() + FCount);
   FCount += n;
 }

@@ -197,6 +197,7 @@ class TPointList {
 
  private:
   void Grow();
+  void Resize(std::int32_t n, bool headroom);
   void CheckIndex(std::int32_t index, std::int32_t limit, const char* what) const;
 
   std::vector<TUnPoint3D> FItems;  // its size is the capacity

@@ -161,6 +161,53 @@ TEST(TPointList, BulkOperationsSizeExactly) {
   EXPECT_EQ(self[5].x, 3);
 }
 
+// A list fed line after line (as break lines feed a run) keeps the exact
+// capacities of its rules whatever the storage behind it does, its points
+// in order, and zeros in the slots past Count.
+TEST(TPointList, RepeatedBulkAppendsKeepTheRules) {
+  TPointList list;
+  std::int32_t expected = 0;
+  const auto spareIsZero = [&list] {
+    for (std::int32_t i = list.Count(); i < list.Capacity(); ++i) {
+      const TUnPoint3D& p = list.ItemsArray()[static_cast<std::size_t>(i)];
+      if (p.x != 0 || p.y != 0 || p.z != 0 || p.z2 != 0 || p.Tag != 0) return false;
+    }
+    return true;
+  };
+  for (int line = 0; line < 300; ++line) {
+    std::vector<TUnPoint3D> vertices;
+    for (int k = 0; k < 7; ++k) vertices.push_back(P(line, k));
+    list.AddPoints(vertices);
+    expected = std::max(expected, list.Count());  // exact when it had to grow
+    ASSERT_EQ(list.Capacity(), expected) << "line " << line;
+    if (line % 50 == 49) {
+      list.AddPoint(P(-1, -1));  // one rule-grown step in between
+      expected = list.Capacity();
+      list.RemoveLastPoint();
+    }
+  }
+  ASSERT_EQ(list.Count(), 300 * 7);
+  // Points removed from the end stay in their slots until the capacity
+  // changes; then the slots past Count read as zero.
+  list.RemoveLastPoint();
+  list.SetCapacity(list.Capacity() + 1);
+  EXPECT_TRUE(spareIsZero());
+  list.AddPoint(P(299, 6));
+  for (int line = 0; line < 300; ++line) {
+    for (int k = 0; k < 7; ++k) ASSERT_EQ(list[line * 7 + k].x, line) << line << " " << k;
+  }
+  // Shrinking to the kept points, then growing again: exact, spare zero.
+  for (TUnPoint3D& p : list.Points()) p = P(1, 1);
+  EXPECT_EQ(list.DeleteDuplicate(), 300 * 7 - 1);
+  EXPECT_EQ(list.Capacity(), 1);
+  list.AddPoints(std::vector<TUnPoint3D>(3, P(2, 2)));
+  EXPECT_EQ(list.Capacity(), 4);
+  list.SetCapacity(10);
+  EXPECT_EQ(list.Capacity(), 10);
+  EXPECT_TRUE(spareIsZero());
+  EXPECT_EQ(list[3].x, 2);
+}
+
 TEST(TPointList, EditsKeepOrderAndBounds) {
   TPointList list = ListOf({P(1, 0), P(2, 0), P(3, 0)});
   list.InsertPoint(P(0, 0), 0);
