@@ -40,10 +40,15 @@ struct Survey {
   std::vector<double> outline;                   // flat, closed by the flag
 };
 
+// How a break line meets the side of the area: it slides along it (lines
+// then crowd along the sides, more so in a small area), or it goes on from
+// the opposite side as a new line (the same line work everywhere).
+enum class Walls { Clamp, Wrap };
+
 // Points at centimetre resolution in a square of side `size`; break lines
 // are random walks of `vertices` vertices with 10 m steps (so that lines
 // cross each other now and then); the outline is a wobbly ring inside.
-Survey MakeSurvey(int points, int lines, int vertices, double size, unsigned seed) {
+Survey MakeSurvey(int points, int lines, int vertices, double size, unsigned seed, Walls walls = Walls::Clamp) {
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<long> cm(0, static_cast<long>(size * 100));
   std::uniform_real_distribution<double> u(0.05 * size, 0.95 * size), turn(-0.6, 0.6), w(0.97, 1.03);
@@ -59,10 +64,19 @@ Survey MakeSurvey(int points, int lines, int vertices, double size, unsigned see
     for (int k = 0; k < vertices; ++k) {
       v.insert(v.end(), {x, y, 100 + 0.001 * x});
       a += turn(rng);
-      x = std::clamp(x + 10 * std::cos(a), 0.0, size);
-      y = std::clamp(y + 10 * std::sin(a), 0.0, size);
+      double nx = x + 10 * std::cos(a), ny = y + 10 * std::sin(a);
+      if (walls == Walls::Wrap && (nx < 0 || nx > size || ny < 0 || ny > size)) {
+        // The walk goes on from the opposite side as a new line, so that
+        // the line work is the same everywhere whatever the area.
+        if (v.size() >= 6) s.breakLines.push_back(std::move(v));
+        v.clear();
+        nx = std::fmod(nx + size, size);
+        ny = std::fmod(ny + size, size);
+      }
+      x = std::clamp(nx, 0.0, size);
+      y = std::clamp(ny, 0.0, size);
     }
-    s.breakLines.push_back(std::move(v));
+    if (v.size() >= 6) s.breakLines.push_back(std::move(v));
   }
   const int n = 64;
   for (int k = 0; k < n; ++k) {
@@ -198,14 +212,18 @@ BENCHMARK(BM_CgalConstrainedDelaunay)->Unit(benchmark::kMillisecond)->Iterations
 
 // The line-work stages alone (overlaps, crossings, the outline filter,
 // points on segments), for `lines` break lines of 100 vertices over an area
-// that grows with them, so that crossings and points keep their density:
-// 100 and 1000 lines give about 10 000 and 100 000 segments, and the ratio
-// of their times is the growth of the line work.
+// that grows with them: 100 and 1000 lines give about 10 000 and 100 000
+// segments, and the ratio of their times is the growth of the line work.
+// With walls that the lines slide along, a small area crowds a larger part
+// of its lines along the sides, where they overlap rather than cross, so
+// the crossings grow faster than the segments; with wrapped lines the
+// crossings and points keep their density. The counters tell which.
 void BM_LineWork(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const double size = 1000 * std::sqrt(lines / 100.0);
   const int points = 100 * lines;
-  const Survey s = MakeSurvey(points, lines, 100, size, 11);
+  const Walls walls = state.range(1) == 0 ? Walls::Clamp : Walls::Wrap;
+  const Survey s = MakeSurvey(points, lines, 100, size, 11, walls);
   TSegmentList ruptures;
   TPointList base;
   for (std::size_t i = 0; i + 2 < s.points.size(); i += 3) base.AddPoint({s.points[i], s.points[i + 1], s.points[i + 2], 0, 0});
@@ -251,13 +269,14 @@ void BM_LineWork(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(ruptures.Count());
   state.counters["crossings"] = static_cast<double>(crossings);
   state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["lines"] = static_cast<double>(s.breakLines.size());
   const double n = static_cast<double>(state.iterations());
   state.counters["ms_overlaps"] = stage[0] / n;
   state.counters["ms_split"] = stage[1] / n;
   state.counters["ms_outline"] = stage[2] / n;
   state.counters["ms_points"] = stage[3] / n;
 }
-BENCHMARK(BM_LineWork)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_LineWork)->ArgsProduct({{100, 1000}, {0, 1}})->ArgNames({"lines", "wrap"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 

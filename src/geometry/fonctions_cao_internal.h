@@ -54,8 +54,8 @@ inline platform::Variant FlatArray(std::span<const TUnPoint3D> points) {
 // permutation are written out first, from a compact copy of the indices,
 // so that each move knows the sources of the moves after it and has them
 // fetched early: the moves then run at memory speed, not at memory latency.
-template <class Item, class Key>
-inline void ApplyOrder(std::vector<Item>& items, const std::vector<Key>& order) {
+template <class Item, class Alloc, class Key>
+inline void ApplyOrder(std::vector<Item, Alloc>& items, const std::vector<Key>& order) {
   constexpr std::uint32_t kCycleEnd = 0xFFFFFFFFu;
   const std::size_t n = items.size();
   std::vector<std::uint32_t> from(n);

@@ -241,7 +241,7 @@ void TPointList::Resize(std::int32_t n, bool headroom) {
   if (size > allocated || size < allocated / 2) {
     std::size_t reserve = size;
     if (headroom && size > allocated) reserve = std::max(size, allocated + allocated / 4);
-    std::vector<TUnPoint3D> items;
+    decltype(FItems) items;
     items.reserve(reserve);
     items.assign(FItems.begin(), FItems.begin() + FCount);
     items.resize(size);
@@ -330,7 +330,7 @@ void TPointList::Rotate() {
 
 void TPointList::Clear() {
   FCount = 0;
-  std::vector<TUnPoint3D>().swap(FItems);
+  decltype(FItems)().swap(FItems);
 }
 
 bool TPointList::PointExist(const TUnPoint3D& pt) const {
@@ -388,7 +388,7 @@ void TPointList::LoadFromVar(const platform::Variant& v, std::string_view what) 
     }
     // An empty array leaves the storage as it was: only the count drops.
     if (n > 0) {
-      std::vector<TUnPoint3D> items(n);
+      decltype(FItems) items(n);
       for (std::size_t i = 0; i < n; ++i) {
         items[i].x = d[3 * i];
         items[i].y = d[3 * i + 1];

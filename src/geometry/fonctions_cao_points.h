@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "platform/variant/variant.h"
 
 namespace vx::geometry {
@@ -200,7 +201,7 @@ class TPointList {
   void Resize(std::int32_t n, bool headroom);
   void CheckIndex(std::int32_t index, std::int32_t limit, const char* what) const;
 
-  std::vector<TUnPoint3D> FItems;  // its size is the capacity
+  platform::LargeVector<TUnPoint3D> FItems;  // its size is the capacity
   std::int32_t FCount = 0;
 };
 

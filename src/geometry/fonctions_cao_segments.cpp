@@ -176,7 +176,7 @@ void TSegmentList::Set(std::int32_t index, const TUnSegment& s) {
   FItems[static_cast<std::size_t>(index)] = s;
 }
 
-void TSegmentList::Clear() { std::vector<TUnSegment>().swap(FItems); }
+void TSegmentList::Clear() { decltype(FItems)().swap(FItems); }
 
 void TSegmentList::SortByXY() {
   if (FItems.size() < 2) return;
@@ -209,7 +209,11 @@ std::int32_t TSegmentList::DeleteDuplicate() {
 
 void TSegmentList::CreateFromPointList(const TPointList& Pts) {
   const std::int32_t pairs = Pts.Count() / 2;
-  FItems.reserve(FItems.size() + static_cast<std::size_t>(pairs));
+  // Grown by half at least: lists filled by repeated calls are not
+  // copied once per call.
+  if (const std::size_t need = FItems.size() + static_cast<std::size_t>(pairs); need > FItems.capacity()) {
+    FItems.reserve(std::max(need, FItems.capacity() + FItems.capacity() / 2));
+  }
   for (std::int32_t i = 0; i < pairs; ++i) {
     TUnSegment s;
     s.p1 = Pts[2 * i];

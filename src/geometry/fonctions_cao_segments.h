@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "geometry/fonctions_cao_points.h"
 #include "platform/variant/variant.h"
 
@@ -72,7 +73,7 @@ class TSegmentList {
   void CheckIndex(std::int32_t index, std::int32_t limit) const;
 
   SegmentComparison FOrdering;
-  std::vector<TUnSegment> FItems;
+  platform::LargeVector<TUnSegment> FItems;
 };
 
 class TUnePolyligne {

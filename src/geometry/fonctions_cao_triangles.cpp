@@ -272,7 +272,7 @@ void TTriangleList::Set(std::int32_t index, TUnTriangle t) {
   FItems[static_cast<std::size_t>(index)] = std::move(t);
 }
 
-void TTriangleList::Clear() { std::vector<TUnTriangle>().swap(FItems); }
+void TTriangleList::Clear() { decltype(FItems)().swap(FItems); }
 
 void TTriangleList::Sort() {
   if (FItems.size() < 2) return;
@@ -320,7 +320,11 @@ void TTriangleList::LoadFromVar(const platform::Variant& v, bool LoadHD, const p
       throw EngineError("triangle list: " + std::to_string(n) + " triangles are more than a list can hold");
     }
     const platform::SafeArray* handles = LoadHD ? AXData.Array() : nullptr;
-    FItems.reserve(FItems.size() + n);
+    // Grown by half at least: lists filled by repeated calls are not
+    // copied once per call.
+    if (const std::size_t need = FItems.size() + n; need > FItems.capacity()) {
+      FItems.reserve(std::max(need, FItems.capacity() + FItems.capacity() / 2));
+    }
     for (std::size_t i = 0; i < n; ++i) {
       TUnTriangle t;
       for (std::size_t k = 0; k < 3; ++k) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "geometry/fonctions_cao_points.h"
 #include "platform/variant/variant.h"
 
@@ -112,7 +113,7 @@ class TTriangleList {
   void CheckIndex(std::int32_t index, std::int32_t limit) const;
 
   TriangleComparison FOrdering;
-  std::vector<TUnTriangle> FItems;
+  platform::LargeVector<TUnTriangle> FItems;
 };
 
 // --- The commands' triangle scans ----------------------------------------------------

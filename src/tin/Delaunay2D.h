@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace vx::tin {
 
 namespace test {
@@ -210,26 +212,26 @@ class Delaunay2D {
   int32_t leftOut_ = 0;
   bool cutShort_ = false;
 
-  std::vector<double> x_, y_, z_;
-  std::vector<double> packedXY_;
-  std::vector<int32_t> insertOrder_;
+  platform::LargeVector<double> x_, y_, z_;
+  platform::LargeVector<double> packedXY_;
+  platform::LargeVector<int32_t> insertOrder_;
   // V1, V2, V3, E1, E2, E3: six arrays of cap_ = 2n entries, one after the other.
-  std::vector<int32_t> triangleFields_;
+  platform::LargeVector<int32_t> triangleFields_;
   size_t cap_ = 0;
-  std::vector<int32_t> vertexTriangle_;
-  std::vector<uint8_t> onHull_;
-  std::vector<uint8_t> removed_, blocked_;
-  std::vector<int32_t> floodQueue_;
+  platform::LargeVector<int32_t> vertexTriangle_;
+  platform::LargeVector<uint8_t> onHull_;
+  platform::LargeVector<uint8_t> removed_, blocked_;
+  platform::LargeVector<int32_t> floodQueue_;
   // Walk start hints: the latest triangle inserted into each cell of a fine grid.
   // Blocks of kHintBlock x kHintBlock cells answer when a cell has no hint yet.
   static constexpr int32_t kHintBlock = 8;
-  std::vector<int32_t> hint_, blockHint_;
+  platform::LargeVector<int32_t> hint_, blockHint_;
   int32_t hintCols_ = 1, hintRows_ = 1, blockCols_ = 1;
   double hintX0_ = 0, hintY0_ = 0, hintScaleX_ = 0, hintScaleY_ = 0;
   double robustMargin2_ = 0;
   std::vector<std::pair<int32_t, int32_t>> constraints_;
   size_t constraintCapacity_ = 0;
-  std::vector<int32_t> edgeConstraint_[3];  // C1, C2, C3
+  platform::LargeVector<int32_t> edgeConstraint_[3];  // C1, C2, C3
   std::pair<int32_t, int32_t> lastSwapped_{-1, -1};
   std::array<int32_t, 1024> forcingStack_{};
 
