@@ -1941,6 +1941,14 @@ void Calcul(TTriangulation& run) {
     for (std::size_t k = 0; k < pairCount; ++k) engine.InsertConstraint(run.Paires[2 * k], run.Paires[2 * k + 1]);
     engine.MarkConstraintEdges();
     Report("InsertConstraint", run);
+    // Links that no longer agree leave no sound model to cut holes in or to
+    // return: the run ends as when the triangulation itself fails. (A
+    // constraint the forcing could not finish leaves a sound model without
+    // that edge, and the run goes on.)
+    if (engine.ErrorCode() == Delaunay2D::kErrorLinks) {
+      Abandon(706, -1);
+      return;
+    }
     if (run.FlagTrous) {
       for (const TUnPoint3D& h : run.Trous.Points()) engine.RemoveHoleAt(h.x - dx, h.y - dy);
       Report("RemoveHoleAt", run);
