@@ -695,6 +695,15 @@ class CrossingSplitter {
     }
     return R.y0 > L.y0 ? -1 : 1;
   }
+  // Asks for what a scan of segment id reads first: its copy and its record.
+  void Prefetch(std::int32_t id) const {
+    __builtin_prefetch(&seg_[Ix(id)]);
+    const char* rec = Ix(id) < in_.size() ? reinterpret_cast<const char*>(&in_[Ix(id)])
+                                          : reinterpret_cast<const char*>(&pieces_[Ix(id) - in_.size()]);
+    __builtin_prefetch(rec);
+    __builtin_prefetch(rec + 64);
+    __builtin_prefetch(rec + 128);
+  }
   bool Active(std::int32_t id) const { return (seg_[Ix(id)].state & (kDeleted | kUsed)) == 0; }
   std::span<const std::int32_t> Members(const Group& g) const { return {pool_.data() + g.first, g.count}; }
   std::span<std::int32_t> Members(Group& g) { return {pool_.data() + g.first, g.count}; }
@@ -1012,8 +1021,11 @@ void CrossingSplitter::Run() {
     dirty_.clear();
     std::int32_t firstCut = -1;
     std::size_t n = 0;
-    for (const Place& w : work_) {
-      const std::int32_t s = w.id;
+    for (std::size_t k = 0; k < work_.size(); ++k) {
+      // After the first pass the segments come in list order, scattered
+      // over the storage: their records are fetched a few turns ahead.
+      if (k + 8 < work_.size()) Prefetch(work_[k + 8].id);
+      const std::int32_t s = work_[k].id;
       const std::size_t begin = n;
       while (n < news_.size() && news_[n].s.id == s) ++n;
       if (!Active(s)) continue;
@@ -1367,26 +1379,34 @@ void CrossingSplitter::Resort(std::int32_t g, const std::vector<Key>& merged, co
 }
 
 TSegmentList CrossingSplitter::Result(geometry::SegmentComparison ordering) const {
-  TSegmentList result(ordering);
-  std::size_t kept = 0;
-  for (const Seg& s : seg_) kept += (s.state & kDeleted) == 0 ? 1 : 0;
-  result.Reserve(kept);
-  // The last pass found no crossing, so it marked Used every segment left.
-  TUnSegment scratch;
-  const auto emit = [&](std::int32_t id) {
-    if ((seg_[Ix(id)].state & kDeleted) != 0) return;
-    result.Add(Rec(id, scratch));
-    result[result.Count() - 1].Used = true;
-  };
+  // The kept segments in list order first, then their records: the list
+  // order jumps between the pieces of different passes, so the records are
+  // fetched a little ahead of their turn.
+  std::vector<std::int32_t> order;
+  order.reserve(seg_.size());
+  constexpr std::size_t kAhead = 16;
   std::int32_t last = -1;
-  for (const Key& k : byX_) {
-    const std::int32_t g = seg_[Ix(k.id)].group;
+  for (std::size_t k = 0; k < byX_.size(); ++k) {
+    if (k + kAhead < byX_.size()) __builtin_prefetch(&seg_[Ix(byX_[k + kAhead].id)]);
+    const std::int32_t id = byX_[k].id;
+    const std::int32_t g = seg_[Ix(id)].group;
     if (g < 0) {
-      emit(k.id);
+      if ((seg_[Ix(id)].state & kDeleted) == 0) order.push_back(id);
     } else if (g != last) {
       last = g;
-      for (const std::int32_t m : Members(groups_[Ix(g)])) emit(m);
+      for (const std::int32_t m : Members(groups_[Ix(g)])) {
+        if ((seg_[Ix(m)].state & kDeleted) == 0) order.push_back(m);
+      }
     }
+  }
+  TSegmentList result(ordering);
+  result.Reserve(order.size());
+  // The last pass found no crossing, so it marked Used every segment left.
+  TUnSegment scratch;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + kAhead < order.size()) Prefetch(order[k + kAhead]);
+    result.Add(Rec(order[k], scratch));
+    result[result.Count() - 1].Used = true;
   }
   return result;
 }
