@@ -1605,6 +1605,8 @@ void SuppPointsSurSegments(TPointList& points, const TSegmentList& segs) {
     for (std::size_t c = 0; c + 1 < start.size(); ++c) {
       const auto entries = cells.Entries(c);
       for (std::uint32_t o = start[c]; o < start[c + 1]; ++o) {
+        // The points of a cell lie anywhere in the list: fetched ahead.
+        if (o + 8 < order.size()) __builtin_prefetch(&pts[order[o + 8]]);
         const std::uint32_t i = order[o];
         const TUnPoint3D& p = pts[i];
         for (const std::uint32_t k : entries) {
