@@ -82,6 +82,26 @@ TEST(VclFormTest, ProgramChangesFireTheHandlersOfAnInteractiveChangeOnlyWhenTheV
   EXPECT_EQ(f.combo->ItemIndex(), -1);
 }
 
+// In a sorted list the selection stays on the chosen item while items are
+// added or the list becomes sorted, whatever place the item moves to.
+TEST(VclFormTest, ASortedComboKeepsTheChosenItemWhenItemsMove) {
+  LogForm f;
+  f.combo->SetItemIndex(2);  // "trois"
+  f.combo->SetSorted(true);  // deux, trois, un
+  EXPECT_EQ(f.combo->Text(), "trois");
+  EXPECT_EQ(f.combo->ItemIndex(), 1);
+  for (const char* item : {"aa", "zz", "deux"}) {
+    f.combo->AddItem(item);
+    EXPECT_EQ(f.combo->Text(), "trois") << item;
+  }
+  EXPECT_EQ(f.combo->ItemIndex(), 3);  // aa, deux, deux, trois, un, zz
+  f.combo->SetItemIndex(-1);
+  f.combo->AddItem("a");
+  EXPECT_EQ(f.combo->ItemIndex(), -1);
+  EXPECT_EQ(f.combo->Items().front(), "a");
+  EXPECT_TRUE(f.log.empty());  // moving the selection is no choice of the user
+}
+
 TEST(VclFormTest, RadioButtonsOfOneParentExcludeEachOtherAndClickOnlyWhenChecked) {
   LogForm f;
   f.radioA->SetChecked(true);

@@ -351,10 +351,24 @@ void TComboBox::SetItems(std::vector<std::string> items) {
   Changed(TProp::Items);
 }
 
+// Sorting moves items under the selection: the selection follows its item.
+void TComboBox::SortKeepingSelection() {
+  if (itemIndex_ < 0) {
+    std::sort(items_.begin(), items_.end());
+    return;
+  }
+  // Equal texts are the same choice, so the first of them is as good.
+  const std::string selected = items_[static_cast<std::size_t>(itemIndex_)];
+  std::sort(items_.begin(), items_.end());
+  itemIndex_ = static_cast<int>(std::lower_bound(items_.begin(), items_.end(), selected) - items_.begin());
+}
+
 void TComboBox::AddItem(std::string item) {
+  const int before = itemIndex_;
   items_.push_back(std::move(item));
-  if (sorted_) std::sort(items_.begin(), items_.end());
+  if (sorted_) SortKeepingSelection();
   Changed(TProp::Items);
+  if (itemIndex_ != before) Changed(TProp::ItemIndex);
 }
 
 void TComboBox::ClearItems() {
@@ -373,7 +387,11 @@ void TComboBox::SetItemIndex(int index) {
 
 void TComboBox::SetSorted(bool sorted) {
   sorted_ = sorted;
-  if (sorted_) SetItems(items_);
+  if (!sorted_) return;
+  const int before = itemIndex_;
+  SortKeepingSelection();
+  Changed(TProp::Items);
+  if (itemIndex_ != before) Changed(TProp::ItemIndex);
 }
 
 std::string TComboBox::Text() const {

@@ -306,6 +306,8 @@ class TComboBox : public TComponent {
   TNotifyEvent OnSelect;
 
  private:
+  void SortKeepingSelection();
+
   std::vector<std::string> items_;
   int itemIndex_ = -1;
   std::string text_;
