@@ -1,5 +1,6 @@
 #pragma once
 // Exchange-array plumbing shared by the files of fonctions_cao.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -54,6 +55,13 @@ inline platform::Variant FlatArray(std::span<const TUnPoint3D> points) {
 // permutation are written out first, from a compact copy of the indices,
 // so that each move knows the sources of the moves after it and has them
 // fetched early: the moves then run at memory speed, not at memory latency.
+// Room for `need` items, grown by half at least: a list filled by repeated
+// bulk loads is not copied once per load.
+template <class Item, class Alloc>
+inline void ReserveForAppend(std::vector<Item, Alloc>& items, std::size_t need) {
+  if (need > items.capacity()) items.reserve(std::max(need, items.capacity() + items.capacity() / 2));
+}
+
 template <class Item, class Alloc, class Key>
 inline void ApplyOrder(std::vector<Item, Alloc>& items, const std::vector<Key>& order) {
   constexpr std::uint32_t kCycleEnd = 0xFFFFFFFFu;

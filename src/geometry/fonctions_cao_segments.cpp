@@ -209,11 +209,7 @@ std::int32_t TSegmentList::DeleteDuplicate() {
 
 void TSegmentList::CreateFromPointList(const TPointList& Pts) {
   const std::int32_t pairs = Pts.Count() / 2;
-  // Grown by half at least: lists filled by repeated calls are not
-  // copied once per call.
-  if (const std::size_t need = FItems.size() + static_cast<std::size_t>(pairs); need > FItems.capacity()) {
-    FItems.reserve(std::max(need, FItems.capacity() + FItems.capacity() / 2));
-  }
+  detail::ReserveForAppend(FItems, FItems.size() + static_cast<std::size_t>(pairs));
   for (std::int32_t i = 0; i < pairs; ++i) {
     TUnSegment s;
     s.p1 = Pts[2 * i];

@@ -320,11 +320,7 @@ void TTriangleList::LoadFromVar(const platform::Variant& v, bool LoadHD, const p
       throw EngineError("triangle list: " + std::to_string(n) + " triangles are more than a list can hold");
     }
     const platform::SafeArray* handles = LoadHD ? AXData.Array() : nullptr;
-    // Grown by half at least: lists filled by repeated calls are not
-    // copied once per call.
-    if (const std::size_t need = FItems.size() + n; need > FItems.capacity()) {
-      FItems.reserve(std::max(need, FItems.capacity() + FItems.capacity() / 2));
-    }
+    detail::ReserveForAppend(FItems, FItems.size() + n);
     for (std::size_t i = 0; i < n; ++i) {
       TUnTriangle t;
       for (std::size_t k = 0; k < 3; ++k) {
