@@ -8,12 +8,7 @@
 // triangles back. Every way out of step 116, and every failure of steps 112
 // to 116, releases the run, so that nothing of it leaks into the next one.
 //
-// The line-work stages are free functions over the geometry types so that
-// tests and benchmarks call them directly. Each one that is written here
-// faster than its plain form (grids in place of the scans along x, passes
-// that only look again at what a pass changed) has that plain form beside
-// it in namespace literal, as the reference the fast one is checked
-// against: the fast forms give the same lists, bit for bit.
+// The line-work stages are those of tin/line_work.h.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +16,7 @@
 
 #include "geometry/fonctions_cao.h"
 #include "tin/Delaunay2D.h"
+#include "tin/line_work.h"
 
 namespace vx::tin {
 
@@ -79,56 +75,5 @@ void SetTriangulationObserver(TriangulationObserver observer);
 // Text of the plain message box shown when a constraint end cannot be found
 // among the points.
 inline constexpr const char* kErreurInterne1 = "Erreur interne 1 / Intrenal error 1";
-
-// --- Line work --------------------------------------------------------------
-// One segment per pair of consecutive vertices, completed by InitSegment.
-void AddLineSegments(const TPointList& vertices, bool isContour, TSegmentList& into);
-// The outline crosses or overlaps itself (segments sorted).
-bool ContourSeCroise(const TSegmentList& segContour);
-// Drops break-line segments that start on an earlier collinear one.
-void SuppDoublonsRuptures(TSegmentList& ruptures);
-// Drops break-line segments lying along an outline segment.
-void SuppRupturesSurContour(TSegmentList& ruptures, const TSegmentList& segContour);
-// Splits the line work at its crossings; each crossing point is appended to
-// `points`. The outline segments join in when `segContour` is given.
-TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points);
-// Drops constraint segments outside the outline.
-void FiltreSegmentsContour(TSegmentList& segs, const TUnePolyligne& contour);
-// Drops the points lying inside a constraint segment; the others keep their order.
-void SuppPointsSurSegments(TPointList& points, const TSegmentList& segs);
-// Appends the four corners of a frame one unit outside every point.
-void AjouteCadre(TPointList& points);
-// The points of the sorted list lie on one line.
-bool PointsAlignes(const TPointList& points);
-// Number of the point SameXY q within 1e-6 in the sorted list; -1 when none.
-std::int32_t ChercheIndexPoint(const TPointList& points, const TUnPoint3D& q);
-// Pairs of point numbers of each segment's ends, lower first. False (and
-// `pairs` incomplete) when an end is not among the points.
-bool IndexeSegments(const TPointList& points, const TSegmentList& segs, std::vector<std::int32_t>& pairs);
-
-// Point P lies strictly inside segment s (the test of SuppPointsSurSegments).
-bool PointInsideSegment(const TUnPoint3D& p, const TUnSegment& s);
-
-namespace literal {
-// The same stages as plain scans: every pass sorts the whole list again, the
-// scans start at the front of the lists. Kept as the reference for the fast
-// forms above.
-void SuppDoublonsRuptures(TSegmentList& ruptures);
-void SuppRupturesSurContour(TSegmentList& ruptures, const TSegmentList& segContour);
-// `startIndexSkips`: passes begin at a start index that grows by one each
-// pass, as first designed. That loses crossings when a new piece sorts in
-// front of it; false gives the mended behaviour, which the fast form has.
-TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points,
-                             bool startIndexSkips = false);
-void FiltreSegmentsContour(TSegmentList& segs, const TUnePolyligne& contour);
-// `forwardStart`: the segment start index only moves forward from point to
-// point, as first designed; right for points sorted by x only. false scans
-// from the first segment for every point, which the fast form reproduces.
-void SuppPointsSurSegments(TPointList& points, const TSegmentList& segs, bool forwardStart = false);
-}  // namespace literal
-
-// Stable sort by CompareSegments: tied segments keep their order. The order
-// the passes of DecoupeSegments keep their list in.
-void StableSortSegments(std::vector<TUnSegment>& segs);
 
 }  // namespace vx::tin

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "geometry/fonctions_cao.h"
-#include "tin/triangulation.h"
+#include "oracles/line_work_literal.h"
+#include "tin/line_work.h"
 
 using namespace vx;
 using namespace vx::geometry;
