@@ -94,7 +94,7 @@ TEST_F(TriangulationRealSize, ModelHonoursLineWorkOutlineAndHoles) {
 
   geometry::TSegmentList constraints;
   std::int32_t forcingError = 0;
-  tin::SetTriangulationObserver([&](const char* stage, const tin::TTriangulation& run) {
+  tin::SetTriangulationObserver([&](const char* stage, const tin::ModelState& run) {
     if (std::string(stage) == "IndexeSegments") constraints = run.Contraintes;
     if (std::string(stage) == "InsertConstraint") forcingError = run.Engine.ErrorCode();
   });

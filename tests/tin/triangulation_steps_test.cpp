@@ -247,18 +247,18 @@ TEST_F(TriangulationSteps, StagesRunInOrderWithTheProgressPositions) {
        true,
        {{"SuppDoublonsRuptures", 2}, {"SuppRupturesSurContour", 2}, {"DecoupeSegments", 5}, {"FiltreSegmentsContour", 5},
         {"SuppPointsSurSegments", 6}, {"AjouteCadre", 7}, {"DeleteDuplicate", 10}, {"IndexeSegments", 10},
-        {"Triangulate", 12}, {"InsertConstraint", 12}, {"RemoveHoleAt", 12}, {"RemoveOutside", 12}, {"CloseProgress", 13},
-        {"EcritLog", 0}}},
+        {"Triangulate", 12}, {"InsertConstraint", 12}, {"RemoveHoleAt", 12}, {"RemoveOutside", 12},
+        {"CountTriangles", 13}}},
       {"outline only",
        false,
        {{"DecoupeSegments", 5}, {"FiltreSegmentsContour", 5}, {"SuppPointsSurSegments", 6}, {"AjouteCadre", 7},
         {"DeleteDuplicate", 10}, {"IndexeSegments", 10}, {"Triangulate", 12}, {"InsertConstraint", 12},
-        {"RemoveHoleAt", 12}, {"RemoveOutside", 12}, {"CloseProgress", 13}, {"EcritLog", 0}}},
+        {"RemoveHoleAt", 12}, {"RemoveOutside", 12}, {"CountTriangles", 13}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::pair<std::string, int>> seen;
-    tin::SetTriangulationObserver([&](const char* stage, const tin::TTriangulation& run) {
+    tin::SetTriangulationObserver([&](const char* stage, const tin::ModelState& run) {
       seen.emplace_back(stage, ui::ProgressPosition());
       EXPECT_TRUE(run.Points.IsValid()) << stage;
       EXPECT_TRUE(run.Ruptures.IsValid()) << stage;
@@ -269,14 +269,19 @@ TEST_F(TriangulationSteps, StagesRunInOrderWithTheProgressPositions) {
       if (std::string(stage) == "DeleteDuplicate") {
         EXPECT_EQ(ui::ProgressMaximum(), 13);
       }
+      EXPECT_FALSE(std::filesystem::exists(LogFile())) << "the log comes once the model is built: " << stage;
     });
     Start();
     Points(Grid(10, 1));
     if (c.breakLines) BreakLine({{0.5, 0.5, 0}, {9.5, 9.5, 0}});
     Outline({{1.5, 1.5, 0}, {8.5, 1.5, 0}, {8.5, 8.5, 0}, {1.5, 8.5, 0}});
     Holes({{9, 9, 0}});
+    std::filesystem::remove(LogFile());
     Compute();
     EXPECT_EQ(seen, c.expected);
+    EXPECT_GT(host::Session().resultat, 0);
+    EXPECT_FALSE(ui::ProgressIsOpen());
+    EXPECT_TRUE(std::filesystem::exists(LogFile()));
   }
 }
 

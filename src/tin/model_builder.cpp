@@ -1,0 +1,227 @@
+#include "tin/model_builder.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace vx::tin {
+
+namespace {
+
+// Forwards to the caller's observer, when there is one.
+class Reporter {
+ public:
+  Reporter(ModelObserver* observer, const ModelState& state) : observer_(observer), state_(state) {}
+  void Stage(const char* name) const {
+    if (observer_) observer_->Stage(name, state_);
+  }
+  void Advance() const {
+    if (observer_) observer_->Advance();
+  }
+  void SetPosition(std::int32_t position) const {
+    if (observer_) observer_->SetPosition(position);
+  }
+
+ private:
+  ModelObserver* observer_;
+  const ModelState& state_;
+};
+
+// The stages up to the triangles kept; Error tells where it stopped.
+ModelError Build(ModelState& run, const Reporter& report) {
+  // Line work: overlaps out, then the outline's overlaps.
+  if (run.FlagRuptures) {
+    run.Ruptures.SortByXY();
+    report.Advance();
+    std::int32_t before = run.Ruptures.Count();
+    SuppDoublonsRuptures(run.Ruptures);
+    run.Omitted.DuplicateBreakLines = before - run.Ruptures.Count();
+    report.Advance();
+    report.Stage("SuppDoublonsRuptures");
+    if (run.FlagContour) {
+      before = run.Ruptures.Count();
+      SuppRupturesSurContour(run.Ruptures, run.SegContour);
+      run.Omitted.BreakLinesOnOutline = before - run.Ruptures.Count();
+      report.Stage("SuppRupturesSurContour");
+    }
+    report.Advance();
+  }
+  report.SetPosition(4);
+
+  // Split at the crossings, the outline joining in.
+  const std::int32_t pointsBeforeSplit = run.Points.Count();
+  run.Contraintes = DecoupeSegments(run.Ruptures, run.FlagContour ? &run.SegContour : nullptr, run.Points);
+  run.Crossings = run.Points.Count() - pointsBeforeSplit;
+  report.Advance();
+  report.Stage("DecoupeSegments");
+
+  if (run.FlagContour) {
+    const std::int32_t before = run.Contraintes.Count();
+    FiltreSegmentsContour(run.Contraintes, run.Contour);
+    run.Omitted.PiecesOutside = before - run.Contraintes.Count();
+    report.Stage("FiltreSegmentsContour");
+  }
+  report.Advance();
+
+  if (run.Contraintes.Count() > 0) {
+    const std::int32_t before = run.Points.Count();
+    SuppPointsSurSegments(run.Points, run.Contraintes);
+    run.Omitted.PointsOnLines = before - run.Points.Count();
+    report.Stage("SuppPointsSurSegments");
+  }
+  report.Advance();
+
+  // The point set: the frame around an outline, sorted, without duplicates.
+  if (run.FlagContour) {
+    AjouteCadre(run.Points);
+    report.Stage("AjouteCadre");
+  }
+  run.Points.SortByXY();
+  report.Advance();
+  run.NbPointsAvant = run.Points.Count();
+  run.Points.DeleteDuplicate();
+  report.Advance();
+  run.NbPointsApres = run.Points.Count();
+  run.NbSegments = run.Contraintes.Count();
+  run.Omitted.DuplicatePoints = run.NbPointsAvant - run.NbPointsApres;
+  report.Advance();
+  report.Stage("DeleteDuplicate");
+
+  if (run.Points.Count() < 3 || PointsAlignes(run.Points)) return ModelError::kTooFewPoints;
+
+  if (run.Contraintes.Count() > 0) {
+    // Without every pair no model can be made.
+    if (!IndexeSegments(run.Points, run.Contraintes, run.Paires)) return ModelError::kConstraintEndMissing;
+    report.Stage("IndexeSegments");
+  }
+  report.Advance();
+
+  // The engine works near the origin; the list keeps the drawing's
+  // coordinates, which is what the result gives back.
+  run.Points.FindMinMax();
+  const double dx = run.Points.Xmin;
+  const double dy = run.Points.Ymin;
+
+  Delaunay2D& engine = run.Engine;
+  const std::int32_t n = run.Points.Count();
+  engine.AllocateArrays(n);
+  {
+    auto X = engine.X();
+    auto Y = engine.Y();
+    auto Z = engine.Z();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TUnPoint3D& p = run.Points[i];
+      X[static_cast<std::size_t>(i)] = p.x - dx;
+      Y[static_cast<std::size_t>(i)] = p.y - dy;
+      Z[static_cast<std::size_t>(i)] = p.z;
+    }
+  }
+  engine.Triangulate();
+  if (engine.ErrorCode() > 0) return ModelError::kTriangulation;
+  run.Omitted.PointsLeftOut = engine.PointsLeftOut();
+  report.Advance();
+  report.Stage("Triangulate");
+
+  // Without any constraint, holes and the outline remove nothing.
+  if (!run.Paires.empty()) {
+    engine.ReorderNeighbours();
+    engine.BuildVertexMap();
+    const std::size_t pairCount = run.Paires.size() / 2;
+    engine.SizeConstraints(static_cast<std::int32_t>(pairCount));
+    for (std::size_t k = 0; k < pairCount; ++k) engine.InsertConstraint(run.Paires[2 * k], run.Paires[2 * k + 1]);
+    engine.MarkConstraintEdges();
+    report.Stage("InsertConstraint");
+    // Links that no longer agree leave no sound model to cut holes in or to
+    // return. (A constraint the forcing could not finish leaves a sound
+    // model without that edge, and the build goes on.)
+    if (engine.ErrorCode() == Delaunay2D::kErrorLinks) return ModelError::kLinks;
+    run.Omitted.ForcingCutShort = engine.ErrorCode() == Delaunay2D::kErrorForcing;
+    if (run.FlagTrous) {
+      for (const TUnPoint3D& h : run.Trous.Points()) engine.RemoveHoleAt(h.x - dx, h.y - dy);
+      report.Stage("RemoveHoleAt");
+    }
+    if (run.FlagContour) {
+      engine.RemoveOutside();
+      report.Stage("RemoveOutside");
+    }
+  }
+  report.Advance();
+
+  if (engine.T() < 0) return ModelError::kNoTriangle;
+
+  std::int32_t kept = 0;
+  for (std::int32_t t = 0; t <= engine.T(); ++t) {
+    if (!engine.Removed(t)) ++kept;
+  }
+  run.NbTriangles = kept;
+  report.Stage("CountTriangles");
+  return ModelError::kNone;
+}
+
+}  // namespace
+
+void CloseLine(TPointList& vertices) {
+  if (vertices.Count() > 0 && !geometry::SameXYZ(vertices.FistPoint(), vertices.LastPoint(), 1e-6)) {
+    vertices.AddPoint(vertices.FistPoint());
+  }
+}
+
+void AddBreakLine(ModelInput& input, const TPointList& vertices) {
+  AddLineSegments(vertices, false, input.Ruptures);
+  input.Points.AddPoints2(vertices);
+  input.FlagRuptures = true;
+}
+
+void SetSurveyPoints(ModelInput& input, TPointList points) {
+  points.SortByXY();
+  points.DeleteDuplicate();
+  input.Points = std::move(points);
+  input.FlagPoints = true;
+}
+
+bool SetOutline(ModelInput& input, TPointList vertices) {
+  TSegmentList segs;
+  AddLineSegments(vertices, true, segs);
+  segs.SortByXY();
+  input.Points.AddPoints2(vertices);
+  input.Contour = TUnePolyligne();
+  input.Contour.Points = std::move(vertices);
+  input.SegContour = std::move(segs);
+  input.FlagContour = !ContourSeCroise(input.SegContour);
+  return input.FlagContour;
+}
+
+void SetHoles(ModelInput& input, TPointList points) {
+  points.SortByXY();
+  points.DeleteDuplicate();
+  input.Trous = std::move(points);
+  input.FlagTrous = true;
+}
+
+ModelResult BuildModel(ModelInput input, ModelObserver* observer) {
+  ModelState run(std::move(input));
+  const Reporter report(observer, run);
+  ModelResult result;
+  result.Error = Build(run, report);
+  if (result.Error == ModelError::kNone) {
+    const Delaunay2D& engine = run.Engine;
+    result.Triangles.reserve(3 * static_cast<std::size_t>(run.NbTriangles));
+    for (std::int32_t t = 0; t <= engine.T(); ++t) {
+      if (engine.Removed(t)) continue;
+      result.Triangles.push_back(engine.V1(t));
+      result.Triangles.push_back(engine.V2(t));
+      result.Triangles.push_back(engine.V3(t));
+    }
+  }
+  run.Engine.FreeArrays();
+  result.Points = std::move(run.Points);
+  result.Contraintes = std::move(run.Contraintes);
+  result.Crossings = run.Crossings;
+  result.NbPointsAvant = run.NbPointsAvant;
+  result.NbPointsApres = run.NbPointsApres;
+  result.NbSegments = run.NbSegments;
+  result.NbTriangles = run.NbTriangles;
+  result.Omitted = run.Omitted;
+  return result;
+}
+
+}  // namespace vx::tin
