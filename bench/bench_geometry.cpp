@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "oracles/chaining_literal.h"
+#include "oracles/triangle_scan_literal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Chaining segments into polylines and joining polylines end to end.
 //
-// The results are defined by two plain scans (the ...Literal functions at
-// the end of this file): a chain takes the first later segment that meets
+// The results are defined by two plain scans (kept with the tests as the
+// references these are checked against): a chain takes the first later segment that meets
 // its last point, a joining polyline the first later polyline that meets one
 // of its ends. Here those questions are answered from a grid of points
 // (EndpointGrid) holding only what is still in play: the grid proposes the
@@ -402,74 +402,6 @@ PolylineList JoinPolylines(PolylineList lists) {
   Joiner joiner(lists);
   joiner.Run();
   return joiner.Finish();
-}
-
-// --- The plain scans ----------------------------------------------------------------------
-
-PolylineList SegmentsToPolylinesLiteral(TSegmentList& segs) {
-  if (segs.Count() == 0) return {};
-  segs.SortByXY();
-  segs.DeleteDuplicate();
-  PolylineList work;
-  const std::int32_t n = segs.Count();
-  for (std::int32_t i = 0; i < n; ++i) {
-    const TUnSegment& S = segs[i];
-    if (S.Deleted) continue;
-    TPointList P;
-    P.AddPoint(S.pOrg);
-    P.AddPoint(S.pFin);
-    for (std::int32_t j = i + 1; j < n; ++j) {
-      TUnSegment& T = segs[j];
-      if (T.Deleted) continue;
-      const TUnPoint3D last = P.LastPoint();
-      if (SameXY(last, T.pOrg, kTol)) {
-        P.AddPoint(T.pFin);
-        T.Deleted = true;
-      } else if (SameXY(last, T.pFin, kTol)) {
-        P.AddPoint(T.pOrg);
-        T.Deleted = true;
-      }
-    }
-    work.push_back(std::move(P));
-  }
-  return JoinPolylinesLiteral(std::move(work));
-}
-
-PolylineList JoinPolylinesLiteral(PolylineList lists) {
-  bool joined = true;
-  while (joined) {
-    joined = false;
-    for (std::size_t a = 0; a < lists.size(); ++a) {
-      TPointList& A = lists[a];
-      if (A.Count() == 0 || SameXYZ(A.FistPoint(), A.LastPoint(), kTol)) continue;
-      for (std::size_t b = a + 1; b < lists.size(); ++b) {
-        TPointList& B = lists[b];
-        if (B.Count() == 0) continue;
-        bool match = true;
-        if (SameXY(A.FistPoint(), B.FistPoint(), kTol)) {
-          A.ReverseOrder();
-        } else if (SameXY(A.LastPoint(), B.FistPoint(), kTol)) {
-        } else if (SameXY(A.FistPoint(), B.LastPoint(), kTol)) {
-          A.ReverseOrder();
-          B.ReverseOrder();
-        } else if (SameXY(A.LastPoint(), B.LastPoint(), kTol)) {
-          B.ReverseOrder();
-        } else {
-          match = false;
-        }
-        if (!match) continue;
-        B.RemoveFirstPoint();
-        A.AddPoints2(B);
-        B.Clear();
-        joined = true;
-      }
-    }
-  }
-  PolylineList result;
-  for (TPointList& list : lists) {
-    if (list.Count() > 0) result.push_back(std::move(list));
-  }
-  return result;
 }
 
 }  // namespace vx::geometry

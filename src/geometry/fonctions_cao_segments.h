@@ -116,12 +116,6 @@ PolylineList SegmentsToPolylines(TSegmentList& segs);
 // polylines that grew take a turn; the result is that of the plain scan.
 PolylineList JoinPolylines(PolylineList lists);
 
-// The same two operations written as plain scans of the list. They are
-// quadratic and kept as the reference the fast ones are checked and timed
-// against.
-PolylineList SegmentsToPolylinesLiteral(TSegmentList& segs);
-PolylineList JoinPolylinesLiteral(PolylineList lists);
-
 // Checks polylines made from segments: each has at least two points, there
 // are as many polyline edges as segments, every edge stands for a segment
 // (its ends within 2e-6 in plan of the segment's ends: chaining and joining

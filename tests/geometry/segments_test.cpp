@@ -5,6 +5,7 @@
 
 #include "geometry/fonctions_cao.h"
 #include "geometry/line_work.h"
+#include "oracles/chaining_literal.h"
 #include "platform/engine_error.h"
 
 namespace vx::geometry {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "geometry/fonctions_cao.h"
+#include "oracles/triangle_scan_literal.h"
 #include "platform/engine_error.h"
 
 namespace vx::geometry {

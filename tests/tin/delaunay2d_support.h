@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tin/Delaunay2D.h"
-#include "tin/delaunay2d_literal.h"
+#include "oracles/delaunay2d_literal.h"
 
 namespace vx::tin::test {
 

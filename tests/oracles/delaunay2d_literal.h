@@ -3,18 +3,71 @@
 // field, the walk always from the previous triangle, every fan turned in full,
 // the neighbour reordering by recognition. Tests compare the engine with it
 // array for array, so that no shortcut of the engine changes a triangle.
+//
+// Its predicates are its own, written from their formulas with the same
+// arithmetic as the engine's: a fault in one set is not shared by the other.
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "tin/Delaunay2D.h"
-
 namespace vx::tin::test {
+
+namespace literal_predicates {
+
+// Twice the signed area of P1 P2 P3, positive counter-clockwise.
+inline double TwiceArea(double x1, double y1, double x2, double y2, double x3, double y3) {
+  const double ax = x1 - x3, ay = y1 - y3;
+  const double bx = x2 - x3, by = y2 - y3;
+  return ax * by - ay * bx;
+}
+
+// S is outside the circle through P, Q, R by more than 1e-10 of the squared
+// radius; a degenerate circle has nothing outside it.
+inline bool InCircle(double xP, double yP, double xQ, double yQ, double xR, double yR, double xS, double yS) {
+  // The centre solves a1 x + b1 y = c1 and a2 x + b2 y = c2 (the bisectors
+  // of PQ and QR, scaled by 2).
+  const double a1 = 2 * (xQ - xP), b1 = 2 * (yQ - yP);
+  const double a2 = 2 * (xR - xQ), b2 = 2 * (yR - yQ);
+  const double c1 = yQ * yQ - yP * yP + xQ * xQ - xP * xP;
+  const double c2 = yR * yR - yQ * yQ + xR * xR - xQ * xQ;
+  const double det = a2 * b1 - b2 * a1;
+  if (det * det <= 0 || std::isnan(det)) return false;
+  const double cx = (c2 * b1 - c1 * b2) / det;
+  const double cy = (a2 * c1 - c2 * a1) / det;
+  const double dxP = cx - xP, dyP = cy - yP;
+  const double dxS = xS - cx, dyS = yS - cy;
+  return dxS * dxS + dyS * dyS > dxP * dxP + dyP * dyP + 1e-10;
+}
+
+// Q on a corner (within 1e-6 in x and y), or strictly inside P1 P2 P3.
+inline bool PointInTriangle(double x1, double y1, double x2, double y2, double x3, double y3, double xQ,
+                            double yQ) {
+  const auto near = [&](double x, double y) { return std::fabs(x - xQ) <= 1e-6 && std::fabs(y - yQ) <= 1e-6; };
+  if (near(x1, y1) || near(x2, y2) || near(x3, y3)) return true;
+  const double d = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1);
+  if (d == 0) return false;
+  const double s = ((x2 - xQ) * (y3 - yQ) - (x3 - xQ) * (y2 - yQ)) / d;
+  const double t = ((x3 - xQ) * (y1 - yQ) - (x1 - xQ) * (y3 - yQ)) / d;
+  return s > 0 && t > 0 && 1 - (s + t) > 0;
+}
+
+// The first corner of the closed turn A B C D, tested at B, C, D then A,
+// whose turn is not convex by 1e-7 (0 = A .. 3 = D); -1 when none.
+inline int ConvexQuad(double xA, double yA, double xB, double yB, double xC, double yC, double xD, double yD) {
+  const double x[4] = {xA, xB, xC, xD}, y[4] = {yA, yB, yC, yD};
+  for (int k = 1; k <= 4; ++k) {
+    const int prev = (k + 3) % 4, corner = k % 4, next = (k + 1) % 4;
+    if (TwiceArea(x[prev], y[prev], x[corner], y[corner], x[next], y[next]) < 1e-7) return corner;
+  }
+  return -1;
+}
+
+}  // namespace literal_predicates
 
 class LiteralDelaunay {
  public:
-  using D = Delaunay2D;
+
   int n = 0, T = -1, err = 0, swaps = 0, depth = 0, hull = 0;
   std::vector<double> X, Y;
   std::vector<int> order, V1, V2, V3, E1, E2, E3, vt, C1, C2, C3, queue;
@@ -48,7 +101,7 @@ class LiteralDelaunay {
   static int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
   bool Flat(int t) {
-    return std::fabs(D::TwiceArea(X[V1[t]], Y[V1[t]], X[V2[t]], Y[V2[t]], X[V3[t]], Y[V3[t]])) <
+    return std::fabs(literal_predicates::TwiceArea(X[V1[t]], Y[V1[t]], X[V2[t]], Y[V2[t]], X[V3[t]], Y[V3[t]])) <
            1e-7;
   }
 
@@ -243,7 +296,7 @@ class LiteralDelaunay {
       return;
     }
     int P = V(kPrev[k], t), Q = V(k, t), R = V(kNext[k], t), S = V(kNext[l], h);
-    if (!D::InCircle(X[P], Y[P], X[Q], Y[Q], X[R], Y[R], X[S], Y[S])) {
+    if (!literal_predicates::InCircle(X[P], Y[P], X[Q], Y[Q], X[R], Y[R], X[S], Y[S])) {
       int p = V(k, t), q = V(kNext[l], h);
       int tBP = E(k, t), hAQ = E(kNext[l], h);
       V(kPrev[k], t) = q;
@@ -378,7 +431,7 @@ class LiteralDelaunay {
     int sn = E1[nb] == t ? 0 : E2[nb] == t ? 1 : 2;
     int A2 = V((sn + 2) % 3, nb);
     int nA2B2 = E((sn + 2) % 3, nb), nC2A2 = E((sn + 1) % 3, nb);
-    int q = D::ConvexQuad(X[A], Y[A], X[B], Y[B], X[A2], Y[A2], X[Cc], Y[Cc]);
+    int q = literal_predicates::ConvexQuad(X[A], Y[A], X[B], Y[B], X[A2], Y[A2], X[Cc], Y[Cc]);
     if (q >= 0) {
       ++nonConvexHits;
       int quad[4] = {A, B, A2, Cc};
@@ -460,7 +513,7 @@ class LiteralDelaunay {
 
   void RemoveHoleAt(double x, double y) {
     for (int t = 0; t <= T; ++t) {
-      if (D::PointInTriangle(X[V1[t]], Y[V1[t]], X[V2[t]], Y[V2[t]], X[V3[t]], Y[V3[t]], x, y)) {
+      if (literal_predicates::PointInTriangle(X[V1[t]], Y[V1[t]], X[V2[t]], Y[V2[t]], X[V3[t]], Y[V3[t]], x, y)) {
         RemoveFrom(t);
         return;
       }
