@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "oracles/delaunay2d_literal.h"
 #include "tin/Delaunay2D.h"
 
 namespace vx::tin {
 namespace {
 
 using D = Delaunay2D;
+namespace oracle = test::literal_predicates;
+
+// Each table holds for the engine's predicates and for the oracle's own.
+constexpr auto kInCircle = {&D::InCircle, &oracle::InCircle};
+constexpr auto kPointInTriangle = {&D::PointInTriangle, &oracle::PointInTriangle};
+constexpr auto kConvexQuad = {&D::ConvexQuad, &oracle::ConvexQuad};
 
 struct CircleCase {
   const char* name;
@@ -24,14 +32,17 @@ TEST(Delaunay2DPredicates, InCircleCountsTheMarginAsInside) {
       {"outside within the margin", {1 + std::sqrt(2 + 4e-11), 1}, false},
       {"outside beyond the margin", {1 + std::sqrt(2 + 1e-9), 1}, true},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(D::InCircle(0, 0, 2, 0, 0, 2, c.s[0], c.s[1]), c.outside) << c.name;
+  for (const auto inCircle : kInCircle) {
+    for (const auto& c : cases) EXPECT_EQ(inCircle(0, 0, 2, 0, 0, 2, c.s[0], c.s[1]), c.outside) << c.name;
   }
 }
 
 TEST(Delaunay2DPredicates, InCircleOfCollinearCornersIsNeverOutside) {
-  EXPECT_FALSE(D::InCircle(0, 0, 1, 1, 2, 2, 100, -100));
-  EXPECT_FALSE(D::InCircle(0, 0, 1, 1, 2, 2, 1, 1.5));
+  for (const auto inCircle : kInCircle) {
+    EXPECT_FALSE(inCircle(0, 0, 1, 1, 2, 2, 100, -100));
+    EXPECT_FALSE(inCircle(0, 0, 1, 1, 2, 2, 1, 1.5));
+    EXPECT_FALSE(inCircle(0, 0, 0, 0, 2, 2, 100, -100)) << "two corners on one point";
+  }
 }
 
 TEST(Delaunay2DPredicates, PointInTriangleExcludesEdgesButTakesCorners) {
@@ -47,10 +58,10 @@ TEST(Delaunay2DPredicates, PointInTriangleExcludesEdgesButTakesCorners) {
       {"near a corner, just outside", {-0.9e-6, -0.9e-6}, true},
       {"beyond the corner tolerance", {-2e-6, -2e-6}, false},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(D::PointInTriangle(0, 0, 4, 0, 0, 4, c.q[0], c.q[1]), c.inside) << c.name;
+  for (const auto inTriangle : kPointInTriangle) {
+    for (const auto& c : cases) EXPECT_EQ(inTriangle(0, 0, 4, 0, 0, 4, c.q[0], c.q[1]), c.inside) << c.name;
+    EXPECT_FALSE(inTriangle(0, 0, 1, 1, 2, 2, 0.5, 0.7)) << "flat triangle";
   }
-  EXPECT_FALSE(D::PointInTriangle(0, 0, 1, 1, 2, 2, 0.5, 0.7)) << "flat triangle";
 }
 
 TEST(Delaunay2DPredicates, EdgeCrossedOnlyStrictlyInsideBothSegments) {
@@ -84,11 +95,38 @@ TEST(Delaunay2DPredicates, ConvexQuadNamesTheFirstBadCornerFromB) {
       {"dent at A", {0.8, 0.8, 1, 0, 1, 1, 0, 1}, 0},
       {"straight at C", {0, 0, 1, 0, 1, 1, 1, 2}, 2},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(D::ConvexQuad(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]),
-              c.corner)
-        << c.name;
+  for (const auto convexQuad : kConvexQuad) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(convexQuad(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]), c.corner) << c.name;
+    }
   }
+}
+
+// The two sets agree on every rounding: near-degenerate corners on a fine
+// lattice, where the tolerances decide.
+TEST(Delaunay2DPredicates, OracleAndEngineAgreeNearTheTolerances) {
+  std::mt19937_64 rng(3);
+  std::uniform_int_distribution<int> lattice(-4, 4);
+  const double steps[] = {1, 1e-3, 3e-8, 5e-11};
+  int flat = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double h = steps[i % 4];
+    double v[8];
+    for (double& x : v) x = 1000 + lattice(rng) * h;
+    const double a = D::TwiceArea(v[0], v[1], v[2], v[3], v[4], v[5]);
+    ASSERT_EQ(a, oracle::TwiceArea(v[0], v[1], v[2], v[3], v[4], v[5])) << i;
+    if (D::IsFlat(a)) ++flat;
+    ASSERT_EQ(D::InCircle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]),
+              oracle::InCircle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
+        << i;
+    ASSERT_EQ(D::PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]),
+              oracle::PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
+        << i;
+    ASSERT_EQ(D::ConvexQuad(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]),
+              oracle::ConvexQuad(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
+        << i;
+  }
+  EXPECT_GT(flat, 1000) << "the cases reach the flat tolerance";
 }
 
 }  // namespace
