@@ -1,11 +1,12 @@
-// A survey-sized run: 100k points, a few hundred break lines crossing each
-// other, an outline with two holes, through the steps as the host calls
-// them. The model must honour its line work and its boundaries.
+// A survey-sized model: 100k points, a few hundred break lines crossing
+// each other, an outline with two holes. The model must honour its line
+// work and its boundaries.
 #include <cmath>
 #include <random>
 #include <unordered_set>
 
 #include "geometry/fonctions_cao.h"
+#include "tin/model_builder.h"
 #include "tin/triangulation_fixture_test.h"
 
 using namespace vx;
@@ -92,26 +93,38 @@ TEST_F(TriangulationRealSize, ModelHonoursLineWorkOutlineAndHoles) {
     if (line.size() >= 2) lines.push_back(line);
   }
 
-  geometry::TSegmentList constraints;
-  std::int32_t forcingError = 0;
-  tin::SetTriangulationObserver([&](const char* stage, const tin::ModelState& run) {
-    if (std::string(stage) == "IndexeSegments") constraints = run.Contraintes;
-    if (std::string(stage) == "InsertConstraint") forcingError = run.Engine.ErrorCode();
-  });
-  Setting("cbSelPoints", "1");
-  Setting("cbSelRup", "1");
-  Setting("cbUseCont", "1");
-  Setting("cbUseTrous", "1");
-  Start();
-  Points(points);
-  for (const auto& line : lines) BreakLine(line);
-  for (const auto& hole : holes) BreakLine(hole, true);
-  Outline(outline);
-  Holes(holePoints);
-  EXPECT_TRUE(Messages().empty());
-  const std::vector<Triangle> tris = Compute();
-  ASSERT_GT(host::Session().resultat, 100000);
-  ASSERT_EQ(tris.size(), static_cast<std::size_t>(host::Session().resultat));
+  const auto list = [](const std::vector<XYZ>& v) {
+    geometry::TPointList l;
+    for (const XYZ& p : v) l.AddPoint({p.x, p.y, p.z, 0, 0});
+    return l;
+  };
+  tin::ModelInput input;
+  tin::SetSurveyPoints(input, list(points));
+  for (const auto& line : lines) tin::AddBreakLine(input, list(line));
+  for (const auto& hole : holes) {
+    geometry::TPointList ring = list(hole);
+    tin::CloseLine(ring);
+    tin::AddBreakLine(input, ring);
+  }
+  geometry::TPointList ring = list(outline);
+  tin::CloseLine(ring);
+  ASSERT_TRUE(tin::SetOutline(input, std::move(ring)));
+  tin::SetHoles(input, list(holePoints));
+  const tin::ModelResult model = tin::BuildModel(std::move(input));
+  ASSERT_EQ(model.Error, tin::ModelError::kNone);
+  std::vector<Triangle> tris;
+  for (std::size_t k = 0; k + 2 < model.Triangles.size(); k += 3) {
+    Triangle t;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const geometry::TUnPoint3D& p = model.Points[model.Triangles[k + c]];
+      t[c] = {p.x, p.y, p.z};
+    }
+    tris.push_back(t);
+  }
+  const geometry::TSegmentList& constraints = model.Contraintes;
+  const bool forcingCutShort = model.Omitted.ForcingCutShort;
+  ASSERT_GT(model.NbTriangles, 100000);
+  ASSERT_EQ(tris.size(), static_cast<std::size_t>(model.NbTriangles));
   ASSERT_GT(constraints.Count(), 3000);
 
   const auto outlinePoly = AsPoints(outline);
@@ -167,17 +180,14 @@ TEST_F(TriangulationRealSize, ModelHonoursLineWorkOutlineAndHoles) {
   // which the removals depend on, are whole (see the areas below).
   RecordProperty("constraint_pieces_in_model", inModelPieces);
   RecordProperty("constraint_pieces_not_forced", missing);
-  RecordProperty("forcing_error_code", forcingError);
+  RecordProperty("forcing_cut_short", forcingCutShort ? 1 : 0);
   std::cout << "constraint pieces in the model: " << inModelPieces << ", not edges of it: " << missing
-            << ", forcing error code " << forcingError << "\n";
+            << ", forcing cut short: " << (forcingCutShort ? "yes" : "no") << "\n";
   EXPECT_LE(missing, inModelPieces / 1000);
 
   double expectedArea = PolygonArea(outline);
   for (const auto& h : holes) expectedArea -= PolygonArea(h);
   EXPECT_NEAR(Area(tris), expectedArea, 1e-6 * expectedArea);
-
-  const auto log = LogLines();
-  EXPECT_EQ(log[23], host::GetText(731) + std::to_string(tris.size()));
 }
 
 }  // namespace
