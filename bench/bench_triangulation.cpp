@@ -1,7 +1,8 @@
-// Step 116 of the triangulation on a survey of a million points with break
-// lines (some crossing) and an outline, beside CGAL's constrained Delaunay
-// triangulation inserting the same points and constraints; and the growth
-// of the line-work stages with the amount of line work.
+// Building a model from a survey of a million points with break lines (some
+// crossing) and an outline, directly and as step 116, beside CGAL's
+// constrained Delaunay triangulation inserting the same points and
+// constraints; and the growth of the line-work stages with the amount of
+// line work.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,7 +19,8 @@
 #include "host/session.h"
 #include "platform/registry/registry.h"
 #include "platform/variant/variant.h"
-#include "tin/triangulation.h"
+#include "tin/line_work.h"
+#include "tin/model_builder.h"
 
 #if VX_WITH_CGAL
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -135,6 +137,40 @@ const Survey& MillionPointSurvey() {
   return s;
 }
 
+TPointList AsList(const std::vector<double>& flat) {
+  TPointList l;
+  for (std::size_t i = 0; i + 2 < flat.size(); i += 3) l.AddPoint({flat[i], flat[i + 1], flat[i + 2], 0, 0});
+  return l;
+}
+
+// What steps 113, 112 and 114 of FeedRun gather.
+vx::tin::ModelInput MakeInput(const Survey& s) {
+  vx::tin::ModelInput in;
+  vx::tin::SetSurveyPoints(in, AsList(s.points));
+  for (const auto& line : s.breakLines) vx::tin::AddBreakLine(in, AsList(line));
+  TPointList outline = AsList(s.outline);
+  vx::tin::CloseLine(outline);
+  vx::tin::SetOutline(in, std::move(outline));
+  return in;
+}
+
+// The build alone: no exchange arrays, progress window, log or messages.
+void BM_BuildModel(benchmark::State& state) {
+  static const vx::tin::ModelInput input = MakeInput(MillionPointSurvey());
+  std::int32_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vx::tin::ModelInput in = input;
+    state.ResumeTiming();
+    const vx::tin::ModelResult r = vx::tin::BuildModel(std::move(in));
+    triangles = r.NbTriangles;
+    benchmark::DoNotOptimize(triangles);
+  }
+  state.counters["triangles"] = triangles;
+}
+BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The build as the host runs it, through step 116.
 void BM_Step116(benchmark::State& state) {
   PrepareInstallation();
   const Survey& s = MillionPointSurvey();

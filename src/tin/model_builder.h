@@ -55,7 +55,7 @@ struct ModelOmissions {
   std::int32_t PointsOnLines = 0;         // points inside a constraint segment
   std::int32_t DuplicatePoints = 0;       // points SameXY an earlier one
   std::int32_t PointsLeftOut = 0;         // points the engine could not place
-  bool ForcingCutShort = false;           // a constraint could not be forced in full
+  bool ForcingCutShort = false;           // the forcing ran out of its budget: constraints may be missing
 };
 
 // The state of a build as its stages leave it: the input, the line work to
