@@ -20,8 +20,6 @@ void AddPiece(std::vector<TUnSegment>& into, const TUnPoint3D& end, const TUnPoi
   into.push_back(s);
 }
 
-}  // namespace
-
 // The four pieces of a crossing of s (sorting first) and t at p.
 void AddCrossingPieces(std::vector<TUnSegment>& into, const TUnSegment& s, const TUnSegment& t, const TUnPoint3D& p) {
   AddPiece(into, s.pOrg, p, s.IsContourSeg);
@@ -29,6 +27,8 @@ void AddCrossingPieces(std::vector<TUnSegment>& into, const TUnSegment& s, const
   AddPiece(into, t.pOrg, p, t.IsContourSeg);
   AddPiece(into, t.pFin, p, t.IsContourSeg);
 }
+
+}  // namespace
 
 std::uint32_t CrossingSplitter::NextStamp() {
   if (++stampNow_ == 0) {

@@ -21,9 +21,6 @@ using geometry::TPointList;
 using geometry::TSegmentList;
 using geometry::TUnPoint3D;
 
-// The four pieces of a crossing of s (sorting first) and t at p.
-void AddCrossingPieces(std::vector<TUnSegment>& into, const TUnSegment& s, const TUnSegment& t, const TUnPoint3D& p);
-
 // The passes of DecoupeSegments over a list sorted by CompareSegments,
 // crossing for crossing as the plain passes find them, at a cost that
 // follows the crossings rather than the passes times the list.

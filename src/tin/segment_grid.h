@@ -17,6 +17,7 @@ namespace vx::tin::linework {
 
 using geometry::TUnSegment;
 
+// The y ranges of the two segments meet (bounds included).
 inline bool YRangesOverlap(const TUnSegment& a, const TUnSegment& b) { return !(b.Ymax < a.Ymin || b.Ymin > a.Ymax); }
 
 // How far off a segment a point can lie and still count as on it for
@@ -29,6 +30,7 @@ inline double OnSegmentMargin(const TUnSegment& o) {
   return std::sqrt(eps * (2.0 * length + eps)) + 2.0 * eps;
 }
 
+// Below every coordinate: an entry that holds nothing.
 inline constexpr double kNoValue = -std::numeric_limits<double>::infinity();
 
 // A uniform grid over a rectangle. Coordinates outside it fall in the
