@@ -10,6 +10,7 @@
 // anything or writes a file: the triangulation command does that around
 // BuildModel, and tests and benchmarks call it directly.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
