@@ -9,6 +9,7 @@
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/registry/registry.h"
+#include "support/message_ids.h"
 #include "support/temp_store.h"
 
 using namespace vx;
@@ -99,28 +100,31 @@ TEST_F(DeclaredDataTest, PersistingAControlThatKeepsNoValueIsADeclarationError) 
   EXPECT_THROW(host::DeclaredDefaults(d), EngineError);
 }
 
-// The shipped data against every form this build declares. With
-// VX_REGENERATE_DEFAULTS=1 the defaults fragments are first rewritten from
-// the declarations (review the diff).
-TEST(ShippedDataTest, EveryDeclaredFragmentAgreesWithTheDataFolder) {
+// The shipped data against every form and section this build declares and
+// every text its code asks for. With VX_REGENERATE_DEFAULTS=1 the
+// regenerated defaults fragments are first rewritten from the declarations
+// (review the diff).
+TEST(ShippedDataTest, TheDataFolderIsWhatTheDeclarationsAndTheCodeNeed) {
   host::ResetSession();
   host::Session().Langue = "fr";
   host::WireCommands();
   host::DeclareFrameworkForms();
   const std::string data = std::string(VX_SOURCE_DIR) + "/data";
+  const test::MessageIdScan scan = test::ScanMessageIds(test::ReadSources(std::string(VX_SOURCE_DIR) + "/src"));
+  ASSERT_EQ(scan.problems, std::vector<std::string>{});
   std::set<std::string> fragments;
   for (const auto& d : FormDeclarations()) fragments.insert(d.fragment);
+  for (const auto& i : InstalledSections()) fragments.insert(i.fragment);
   ASSERT_TRUE(fragments.count("10_framework"));
   const char* regen = std::getenv("VX_REGENERATE_DEFAULTS");
-  for (const std::string& fragment : fragments) {
-    bool hasSections = false;
-    for (const auto& d : FormDeclarations()) hasSections |= d.fragment == fragment && !d.sections.empty();
-    if (regen && std::string(regen) == "1" && hasSections) {
+  if (regen && std::string(regen) == "1") {
+    for (const std::string& fragment : fragments) {
+      if (!host::HasGeneratedDefaults(FormDeclarations(), InstalledSections(), fragment)) continue;
       std::ofstream(data + "/defaults/" + fragment + ".reg", std::ios::binary)
-          << host::DefaultsRegText(FormDeclarations(), fragment);
+          << host::DefaultsRegText(FormDeclarations(), InstalledSections(), fragment);
     }
-    EXPECT_EQ(host::CheckDeclaredData(FormDeclarations(), fragment, data), std::vector<std::string>{}) << fragment;
   }
+  EXPECT_EQ(host::CheckDataFolder(FormDeclarations(), InstalledSections(), scan.ids, data), std::vector<std::string>{});
 }
 
 }  // namespace
