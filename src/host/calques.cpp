@@ -286,6 +286,9 @@ void RegisterCalques() {
   // reads the exchange array and the settings store.
   vcl::DeclareForm({"TfrmCalques", {}, "05_host", [] { return std::make_unique<TfrmCalques>(); },
                     {6, 7, 8, 9, 705, 735, 736, 996}});
+  // Its placement and column layout, read back each time it opens.
+  vcl::DeclareInstalledSection(
+      {"05_host", "frmCalques", {{"x", {}}, {"y", {}}, {"w", {}}, {"h", {}}, {"TVCalques", {}}}});
 }
 
 }  // namespace vx::host

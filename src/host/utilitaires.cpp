@@ -297,6 +297,9 @@ void TCommandForm::btAideClick() { ShowHelpTopic(helpTopic_); }
 
 void DeclareFrameworkForms() {
   vcl::DeclareForm({"TCommandForm", {}, "10_framework", nullptr, {991, 992, 997, 503, 504, 506}});
+  // The product settings; "installpath" is written by the installation
+  // itself, where it puts the files.
+  vcl::DeclareInstalledSection({"00_core", "", {{"appname", "vexmont6"}, {"langue", "fr"}}});
 }
 
 std::vector<SectionDefaults> DeclaredDefaults(const vcl::FormDeclaration& declaration) {
@@ -364,23 +367,113 @@ std::map<std::string, std::vector<std::int32_t>> EditionIds(const std::string& d
 
 }  // namespace
 
-std::string DefaultsRegText(const std::vector<vcl::FormDeclaration>& declarations, const std::string& fragment) {
-  std::string out = "Vexmont Registry Editor Version 1\n";
+namespace {
+
+std::string KeyOf(const std::string& section) { return section.empty() ? std::string(kProductKey) : SectionKey(section); }
+
+std::string ShownSection(const std::string& section) { return section.empty() ? std::string("of the product") : Quoted(section); }
+
+// The defaults of one fragment: the declared forms' sections with their
+// first values, then the installed sections no form persists, each once.
+struct FragmentSection {
+  std::string section;
+  std::vector<std::pair<std::string, std::optional<std::string>>> values;
+  bool Generated() const {
+    return std::all_of(values.begin(), values.end(), [](const auto& v) { return v.second.has_value(); });
+  }
+};
+
+std::vector<FragmentSection> FragmentSections(const std::vector<vcl::FormDeclaration>& declarations,
+                                              const std::vector<vcl::InstalledSection>& installed,
+                                              const std::string& fragment) {
+  std::vector<FragmentSection> out;
+  auto find = [&](const std::string& section) -> FragmentSection* {
+    for (auto& s : out) {
+      if (Lower(s.section) == Lower(section)) return &s;
+    }
+    return nullptr;
+  };
   for (const auto& d : declarations) {
     if (d.fragment != fragment) continue;
     for (const SectionDefaults& s : DeclaredDefaults(d)) {
-      out += "\n[" + SectionKey(s.section) + "]\n";
-      for (const auto& [name, value] : s.values) out += "\"" + EscapeReg(name) + "\"=\"" + EscapeReg(value) + "\"\n";
+      if (find(s.section)) continue;
+      FragmentSection f{s.section, {}};
+      for (const auto& [name, value] : s.values) f.values.emplace_back(name, value);
+      out.push_back(std::move(f));
+    }
+  }
+  for (const auto& i : installed) {
+    if (i.fragment != fragment) continue;
+    if (FragmentSection* f = find(i.section)) {
+      for (const auto& [name, value] : i.values) {
+        auto it = std::find_if(f->values.begin(), f->values.end(), [&](const auto& v) { return Lower(v.first) == Lower(name); });
+        if (it == f->values.end() || !value) {
+          throw EngineError("The first value " + Quoted(name) + " of section " + Quoted(i.section) +
+                            (it == f->values.end() ? " is not one of the controls its form persists"
+                                                   : " has no text, which a control's value always has"));
+        }
+        it->second = value;
+      }
+    } else {
+      out.push_back({i.section, i.values});
     }
   }
   return out;
 }
 
+// Data file stem -> the declared fragment it belongs to: the fragment's own
+// name, or the fragment's name followed by "_" and what the file holds (the
+// longest such fragment); empty when it belongs to none.
+std::string OwningFragment(const std::string& stem, const std::set<std::string>& fragments) {
+  std::string best;
+  for (const std::string& f : fragments) {
+    const bool owns = stem == f || (stem.size() > f.size() + 1 && stem.compare(0, f.size(), f) == 0 && stem[f.size()] == '_');
+    if (owns && f.size() > best.size()) best = f;
+  }
+  return best;
+}
+
+std::set<std::string> DeclaredFragments(const std::vector<vcl::FormDeclaration>& declarations,
+                                        const std::vector<vcl::InstalledSection>& installed) {
+  std::set<std::string> out;
+  for (const auto& d : declarations) out.insert(d.fragment);
+  for (const auto& i : installed) out.insert(i.fragment);
+  return out;
+}
+
+std::string ValueText(const reg::Value& v) {
+  return v.type == reg::ValueType::String ? v.text : std::string("<not text>");
+}
+
+}  // namespace
+
+std::string DefaultsRegText(const std::vector<vcl::FormDeclaration>& declarations,
+                            const std::vector<vcl::InstalledSection>& installed, const std::string& fragment) {
+  std::string out = "Vexmont Registry Editor Version 1\n";
+  for (const FragmentSection& s : FragmentSections(declarations, installed, fragment)) {
+    if (!s.Generated()) continue;
+    out += "\n[" + KeyOf(s.section) + "]\n";
+    for (const auto& [name, value] : s.values) out += "\"" + EscapeReg(name) + "\"=\"" + EscapeReg(*value) + "\"\n";
+  }
+  return out;
+}
+
+std::string DefaultsRegText(const std::vector<vcl::FormDeclaration>& declarations, const std::string& fragment) {
+  return DefaultsRegText(declarations, {}, fragment);
+}
+
+bool HasGeneratedDefaults(const std::vector<vcl::FormDeclaration>& declarations,
+                          const std::vector<vcl::InstalledSection>& installed, const std::string& fragment) {
+  const auto sections = FragmentSections(declarations, installed, fragment);
+  return std::any_of(sections.begin(), sections.end(), [](const FragmentSection& s) { return s.Generated(); });
+}
+
 std::vector<std::string> CheckDeclaredData(const std::vector<vcl::FormDeclaration>& declarations,
-                                           const std::string& fragment, const std::string& dataDir) {
+                                           const std::vector<vcl::InstalledSection>& installed,
+                                           const std::set<std::int32_t>& codeIds, const std::string& fragment,
+                                           const std::string& dataDir) {
   std::vector<std::string> problems;
   std::set<std::int32_t> used;        // by the declarations of this fragment
-  std::vector<SectionDefaults> defaults;
   for (const auto& d : declarations) {
     if (d.fragment != fragment) continue;
     used.insert(d.textIds.begin(), d.textIds.end());
@@ -388,7 +481,12 @@ std::vector<std::string> CheckDeclaredData(const std::vector<vcl::FormDeclaratio
       std::unique_ptr<vcl::TForm> form = d.create();
       for (std::int32_t id : vcl::FormTextIds(*form)) used.insert(id);
     }
-    for (auto& s : DeclaredDefaults(d)) defaults.push_back(std::move(s));
+  }
+  std::vector<FragmentSection> defaults;
+  try {
+    defaults = FragmentSections(declarations, installed, fragment);
+  } catch (const std::exception& e) {
+    problems.push_back(e.what());
   }
 
   for (const char* edition : {"fr", "en"}) {
@@ -408,49 +506,137 @@ std::vector<std::string> CheckDeclaredData(const std::vector<vcl::FormDeclaratio
     }
     if (auto it = ids.find(fragment); it != ids.end()) {
       for (std::int32_t id : it->second) {
-        if (!used.count(id)) {
+        if (!used.count(id) && !codeIds.count(id)) {
           problems.push_back(std::string(edition) + ": " + fragment + ".lng holds text " + std::to_string(id) +
-                             ", which nothing declared there uses");
+                             ", which nothing declared there uses and no code asks for");
         }
       }
+    } else if (!used.empty()) {
+      problems.push_back(std::string(edition) + ": fragment " + fragment + " is declared but lang/" + edition + "/" +
+                         fragment + ".lng does not exist");
     }
   }
 
+  // The fragment's defaults: <fragment>.reg (regenerated from the
+  // declarations) and <fragment>_<what>.reg (kept as written).
   const std::string regPath = dataDir + "/defaults/" + fragment + ".reg";
-  const std::string regText = ReadWhole(regPath);
-  std::vector<reg::KeyBlock> blocks;
-  if (!regText.empty()) {
+  const std::set<std::string> fragments = DeclaredFragments(declarations, installed);
+  struct Block {
+    reg::KeyBlock block;
+    std::string file;
+    bool main;
+  };
+  std::vector<Block> blocks;
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/defaults", ec)) {
+    if (entry.path().extension() != ".reg") continue;
+    const std::string stem = entry.path().stem().string();
+    if (stem == fragment || OwningFragment(stem, fragments) == fragment) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    const std::string text = ReadWhole(f.string());
     try {
-      blocks = reg::ParseRegText(regText);
+      for (auto& b : reg::ParseRegText(text)) blocks.push_back({std::move(b), f.string(), f.stem() == fragment});
     } catch (const std::exception& e) {
-      problems.push_back(regPath + ": " + e.what());
+      problems.push_back(f.string() + ": " + e.what());
     }
   }
-  std::map<std::string, const reg::KeyBlock*> byKey;
-  for (const auto& b : blocks) byKey[Lower(b.key)] = &b;
+  std::map<std::string, const Block*> byKey;
+  for (const auto& b : blocks) {
+    auto [it, fresh] = byKey.emplace(Lower(reg::NormaliseKey(b.block.key)), &b);
+    if (!fresh) problems.push_back(b.file + ": key " + Quoted(b.block.key) + " is also in " + it->second->file);
+  }
   std::set<std::string> declaredKeys;
-  for (const SectionDefaults& s : defaults) {
-    const std::string key = Lower(reg::NormaliseKey(SectionKey(s.section)));
+  for (const FragmentSection& s : defaults) {
+    const std::string key = Lower(reg::NormaliseKey(KeyOf(s.section)));
     declaredKeys.insert(key);
     auto it = byKey.find(key);
     if (it == byKey.end()) {
-      problems.push_back(regPath + ": section " + Quoted(s.section) + " is missing");
+      problems.push_back(regPath + ": section " + ShownSection(s.section) + " is missing");
       continue;
     }
-    std::vector<std::pair<std::string, std::string>> shipped;
-    for (const auto& v : it->second->values) {
-      shipped.emplace_back(v.name, v.value.type == reg::ValueType::String ? v.value.text : std::string("<not text>"));
+    const Block& b = *it->second;
+    if (!s.Generated() && b.main) {
+      problems.push_back(b.file + ": section " + ShownSection(s.section) +
+                         " has values that are not regenerated from the declarations; keep it in " + fragment +
+                         "_<what>.reg");
     }
-    if (shipped != s.values) {
+    bool same = b.block.values.size() == s.values.size();
+    for (std::size_t i = 0; same && i < s.values.size(); ++i) {
+      const auto& v = b.block.values[i];
+      same = Lower(v.name) == Lower(s.values[i].first) &&
+             (!s.values[i].second || (v.value.type == reg::ValueType::String && v.value.text == *s.values[i].second));
+    }
+    if (!same) {
       std::string want, got;
-      for (const auto& [n, v] : s.values) want += " " + n + "=" + Quoted(v);
-      for (const auto& [n, v] : shipped) got += " " + n + "=" + Quoted(v);
-      problems.push_back(regPath + ": section " + Quoted(s.section) + " holds" + got + " where the form declares" + want);
+      for (const auto& [n, v] : s.values) want += " " + n + "=" + (v ? Quoted(*v) : std::string("(any)"));
+      for (const auto& v : b.block.values) got += " " + v.name + "=" + Quoted(ValueText(v.value));
+      problems.push_back(b.file + ": section " + ShownSection(s.section) + " holds" + got + " where the declarations give" + want);
     }
   }
   for (const auto& b : blocks) {
-    if (!declaredKeys.count(Lower(b.key))) problems.push_back(regPath + ": key " + Quoted(b.key) + " is declared by no form");
+    if (!declaredKeys.count(Lower(reg::NormaliseKey(b.block.key)))) {
+      problems.push_back(b.file + ": key " + Quoted(b.block.key) + " is declared by no form");
+    }
   }
+  return problems;
+}
+
+std::vector<std::string> CheckDeclaredData(const std::vector<vcl::FormDeclaration>& declarations,
+                                           const std::string& fragment, const std::string& dataDir) {
+  return CheckDeclaredData(declarations, {}, {}, fragment, dataDir);
+}
+
+std::vector<std::string> CheckDataFolder(const std::vector<vcl::FormDeclaration>& declarations,
+                                         const std::vector<vcl::InstalledSection>& installed,
+                                         const std::set<std::int32_t>& codeIds, const std::string& dataDir) {
+  std::vector<std::string> problems;
+  const std::set<std::string> fragments = DeclaredFragments(declarations, installed);
+  for (const std::string& f : fragments) {
+    for (std::string& p : CheckDeclaredData(declarations, installed, codeIds, f, dataDir)) {
+      if (std::find(problems.begin(), problems.end(), p) == problems.end()) problems.push_back(std::move(p));
+    }
+  }
+  // Every text the code asks for, whichever fragment holds it.
+  for (const char* edition : {"fr", "en"}) {
+    std::vector<std::string> ignored;
+    std::set<std::int32_t> present;
+    for (const auto& [stem, ids] : EditionIds(dataDir + "/lang/" + edition, ignored)) present.insert(ids.begin(), ids.end());
+    for (std::int32_t id : codeIds) {
+      if (!present.count(id)) {
+        problems.push_back(std::string(edition) + ": text " + std::to_string(id) + " is asked for by the code but missing");
+      }
+    }
+  }
+  // Every file of the data folder belongs to a declared fragment.
+  std::error_code ec;
+  std::vector<std::string> stray;
+  auto visit = [&](const std::string& dir, const char* extension) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      if (entry.is_directory()) continue;
+      const auto& p = entry.path();
+      if (p.extension() != extension || OwningFragment(p.stem().string(), fragments).empty()) {
+        stray.push_back(p.lexically_relative(dataDir).generic_string());
+      }
+    }
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/lang", ec)) {
+    if (entry.is_directory()) {
+      const std::string edition = entry.path().filename().string();
+      if (edition != "fr" && edition != "en") {
+        stray.push_back("lang/" + edition + " (an edition the check does not know)");
+        continue;
+      }
+      visit(entry.path().string(), ".lng");
+    } else {
+      stray.push_back(entry.path().lexically_relative(dataDir).generic_string());
+    }
+  }
+  visit(dataDir + "/defaults", ".reg");
+  std::sort(stray.begin(), stray.end());
+  for (const std::string& s : stray) problems.push_back(s + " belongs to no declared fragment");
   return problems;
 }
 

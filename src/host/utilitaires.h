@@ -5,6 +5,7 @@
 // form with its Appliquer / Annuler / Aide tool bar.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,14 +133,32 @@ struct SectionDefaults {
 };
 std::vector<SectionDefaults> DeclaredDefaults(const vcl::FormDeclaration& declaration);
 // The defaults fragment (data/defaults/<fragment>.reg) for the declarations
-// of one fragment, as the settings tool imports it.
+// of one fragment, as the settings tool imports it: the forms' sections with
+// their first values, and the installed sections whose values are all text.
+std::string DefaultsRegText(const std::vector<vcl::FormDeclaration>& declarations,
+                            const std::vector<vcl::InstalledSection>& installed, const std::string& fragment);
 std::string DefaultsRegText(const std::vector<vcl::FormDeclaration>& declarations, const std::string& fragment);
+// Whether DefaultsRegText has anything to write for the fragment.
+bool HasGeneratedDefaults(const std::vector<vcl::FormDeclaration>& declarations,
+                          const std::vector<vcl::InstalledSection>& installed, const std::string& fragment);
 // Compares the data folder (data/lang/fr, data/lang/en, data/defaults)
 // with the declarations of one fragment: every text id used is in both
-// language fragments, the fragments hold no id that nothing declares, and
-// the defaults fragment holds exactly the declared sections and values.
-// Returns one line per problem (empty when all agree).
+// editions, the fragment's language files exist and hold no id that
+// nothing declared there uses and that the code (`codeIds`) does not ask
+// for, and its defaults files (<fragment>.reg, <fragment>_<what>.reg) hold
+// exactly the declared sections and values. Returns one line per problem
+// (empty when all agree).
+std::vector<std::string> CheckDeclaredData(const std::vector<vcl::FormDeclaration>& declarations,
+                                           const std::vector<vcl::InstalledSection>& installed,
+                                           const std::set<std::int32_t>& codeIds, const std::string& fragment,
+                                           const std::string& dataDir);
 std::vector<std::string> CheckDeclaredData(const std::vector<vcl::FormDeclaration>& declarations,
                                            const std::string& fragment, const std::string& dataDir);
+// The whole data folder: every declared fragment as above, every id in
+// `codeIds` in both editions, and no file that belongs to no declared
+// fragment.
+std::vector<std::string> CheckDataFolder(const std::vector<vcl::FormDeclaration>& declarations,
+                                         const std::vector<vcl::InstalledSection>& installed,
+                                         const std::set<std::int32_t>& codeIds, const std::string& dataDir);
 
 }  // namespace vx::host

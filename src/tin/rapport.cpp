@@ -2,11 +2,13 @@
 
 #include <clocale>
 #include <ctime>
+#include <memory>
 #include <locale.h>
 
 #include "host/messages_err.h"
 #include "host/utilitaires.h"
 #include "platform/textfile.h"
+#include "platform/vcl/declarations.h"
 #include "platform/vcl/form.h"
 
 namespace vx::tin {
@@ -138,6 +140,10 @@ bool AfficheRapport(const std::string& logPath) {
   auto form = vcl::CreateForm<TfrmRapport>();
   form->RichEdit1->SetLines(platform::ReadTextLines(logPath));
   return form->ShowModal() == vcl::mrOk;
+}
+
+void DeclareRapportForm() {
+  vcl::DeclareForm({"TfrmRapport", {}, "30_tin", [] { return std::make_unique<TfrmRapport>(); }, {}});
 }
 
 }  // namespace vx::tin

@@ -39,4 +39,7 @@ std::string EcritLog(const TLogTriangulation& log);
 // chose to create the triangles.
 bool AfficheRapport(const std::string& logPath);
 
+// Declares the report window's texts (fragment "30_tin").
+void DeclareRapportForm();
+
 }  // namespace vx::tin

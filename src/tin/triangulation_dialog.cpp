@@ -4,6 +4,7 @@
 
 #include "host/calques.h"
 #include "host/main_unit.h"
+#include "tin/rapport.h"
 
 namespace vx::tin {
 
@@ -155,9 +156,13 @@ vcl::TModalResult Triangule_DLG(TfrmTriangule& form) { return form.Execute(); }
 
 void RegisterTriangulationDialog() {
   host::RegisterDialog(100, [](int) -> std::unique_ptr<host::DialogRun> { return std::make_unique<TrianguleRun>(); });
-  // Texts only: the section's first values ship with the triangulation
-  // steps (data/defaults/30_triangulation.reg), which read it too.
-  vcl::DeclareForm({"TfrmTriangule", {}, "31_tin_dialog", [] { return std::make_unique<TfrmTriangule>(); }, {}});
+  vcl::DeclareForm(
+      {"TfrmTriangule", {"triangulation"}, "30_tin", [] { return std::make_unique<TfrmTriangule>(); }, {}});
+  // A first run triangulates the points and break lines of every layer into
+  // layer MNT; the form itself opens with everything off.
+  vcl::DeclareInstalledSection(
+      {"30_tin", "triangulation", {{"cbSelPoints", "1"}, {"points", "1"}, {"cbSelRup", "1"}, {"edCalqTri", "MNT"}}});
+  DeclareRapportForm();
 }
 
 }  // namespace vx::tin

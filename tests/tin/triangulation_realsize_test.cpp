@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "geometry/fonctions_cao.h"
+#include "support/golden.h"
 #include "tin/model_builder.h"
 #include "tin/triangulation_fixture_test.h"
 
@@ -188,6 +189,23 @@ TEST_F(TriangulationRealSize, ModelHonoursLineWorkOutlineAndHoles) {
   double expectedArea = PolygonArea(outline);
   for (const auto& h : holes) expectedArea -= PolygonArea(h);
   EXPECT_NEAR(Area(tris), expectedArea, 1e-6 * expectedArea);
+
+
+  // The model itself, to the last bit: one diagonal changed anywhere fails
+  // here, however plausible the counts and areas above stay.
+  BitDigest digest;
+  for (const Triangle& t : tris) {
+    for (const XYZ& p : t) {
+      digest.Add(p.x);
+      digest.Add(p.y);
+      digest.Add(p.z);
+    }
+  }
+  EXPECT_TRUE(MatchesFixture("tin/realsize_model.txt", "triangles " + std::to_string(tris.size()) + "\n" +
+                                                           "constraint pieces in the model " +
+                                                           std::to_string(inModelPieces) + ", not forced " +
+                                                           std::to_string(missing) + "\n" + "corners (x y z bits) " +
+                                                           digest.Hex() + "\n"));
 }
 
 }  // namespace

@@ -24,6 +24,26 @@ void DeclareForm(FormDeclaration declaration) {
 
 const std::vector<FormDeclaration>& FormDeclarations() { return Declarations(); }
 
+namespace {
+std::vector<InstalledSection>& Installed() {
+  static std::vector<InstalledSection> sections;
+  return sections;
+}
+}  // namespace
+
+void DeclareInstalledSection(InstalledSection section) {
+  auto& all = Installed();
+  for (auto& s : all) {
+    if (s.fragment == section.fragment && s.section == section.section) {
+      s = std::move(section);
+      return;
+    }
+  }
+  all.push_back(std::move(section));
+}
+
+const std::vector<InstalledSection>& InstalledSections() { return Installed(); }
+
 std::vector<std::int32_t> FormTextIds(const TForm& form) {
   std::vector<std::int32_t> ids;
   auto add = [&](std::int32_t id) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/form.h"
@@ -33,6 +35,23 @@ struct FormDeclaration {
 // class twice replaces the earlier declaration.
 void DeclareForm(FormDeclaration declaration);
 const std::vector<FormDeclaration>& FormDeclarations();
+
+// Settings the installation ships that no control's design value gives.
+// For a section that a form of the same fragment persists, the values
+// replace the design values of those controls in the defaults (a command
+// that opens ready to use). Any other section is shipped as declared here
+// (a window's placement, the product settings); a value without text is
+// not text or is the toolkit's own layout, and is checked by name only: a
+// section with such values lives in data/defaults/<fragment>_<what>.reg,
+// which is never regenerated.
+struct InstalledSection {
+  std::string fragment;
+  std::string section;  // empty for the product key itself
+  std::vector<std::pair<std::string, std::optional<std::string>>> values;
+};
+// Declaring a section of a fragment twice replaces the earlier declaration.
+void DeclareInstalledSection(InstalledSection section);
+const std::vector<InstalledSection>& InstalledSections();
 
 // The text ids a form's components carry (the form's own included), in
 // component order, without repeats.

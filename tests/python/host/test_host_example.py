@@ -2,19 +2,22 @@
 surveyor's drawing looks, and (once the engine has the commands) modelled,
 contoured and pictured end to end."""
 
+import difflib
+import gzip
 import importlib.util
+import os
+import re
+import subprocess
 
 import numpy as np
 import pytest
 from matplotlib.path import Path as PlanPath
 
 from host_helpers import ROOT
-from vexmont_host import EngineUnavailable
-from vexmont_host.conversations import contours, triangulate
 from vexmont_host.drawing import Drawing
-from vexmont_host.settings import PRODUCT_KEY
 
 EXAMPLE = ROOT / "examples" / "survey.dxf"
+E_NOTIMPL = 0x80004001
 
 
 def _generator():
@@ -84,36 +87,122 @@ def test_break_lines_outline_and_hole_are_where_a_surveyor_puts_them(example):
     assert not pond.contains_points(d.points(["TOPO_POINTS"])[:, :2]).any()  # nobody surveys the water
 
 
-def put(store, section, **values):
-    for name, value in values.items():
-        store.write(PRODUCT_KEY + "\\" + section, name, str(value))
+# --- the main job and its golden results ----------------------------------
+#
+# The main job's own script runs on a copy of the example, and what it draws
+# (the model's triangles, the contour lines) and the log it leaves are
+# compared exactly with tests/fixtures/survey/. VX_REGENERATE_FIXTURES=1
+# rewrites them from this run instead: review the diff before committing.
+
+FIXTURES = ROOT / "tests" / "fixtures" / "survey"
+REGENERATE = os.environ.get("VX_REGENERATE_FIXTURES") == "1"
+MODEL_LAYER = "MNT"
+CONTOUR_LAYERS = ["CN_MAITRESSES", "CN_INTERMEDIAIRES"]
 
 
-def test_the_main_job_models_contours_and_pictures_the_survey(session, store, needs_engine, tmp_path, example):
-    needs_engine(111, 183)
+@pytest.fixture(scope="module")
+def main_job(host, layout, tmp_path_factory):
+    import vexmont
+
+    eng = vexmont.CreateObject("vexmont6.vxmt6")
+    for code in ("111", "183"):  # a first step and a release step: harmless out of turn
+        try:
+            eng.lance(code)
+        except vexmont.ComError as e:
+            if e.hresult & 0xFFFFFFFF == E_NOTIMPL:
+                pytest.skip(f"the engine does not have command {code} yet")
+    out = tmp_path_factory.mktemp("example-output")
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([str(layout["python"]), env.get("PYTHONPATH", "")])
+    env["VEXMONT"] = str(host["launcher"])
+    env["VEXMONT_UI"] = "batch"
+    if os.environ.get("VX_PREFIX"):
+        env.pop("VX_REG_TOOL", None)  # the installed command finds the tool beside itself
+    done = subprocess.run(["bash", str(ROOT / "examples" / "run_example.sh"), str(out)],
+                          capture_output=True, text=True, env=env, check=False)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return out
+
+
+def model_text(drawing):
+    """The model as its vertices (x y z, sorted, exact) and its triangles as
+    three vertex numbers each, in the order and corner order drawn."""
+    corners = [tuple(map(tuple, f.corners[:3].tolist())) for f in drawing.faces([MODEL_LAYER])]
+    vertices = sorted({p for t in corners for p in t})
+    number = {p: i for i, p in enumerate(vertices)}
+    lines = [f"vertices {len(vertices)}"]
+    lines += [f"{x!r} {y!r} {z!r}" for x, y, z in vertices]
+    lines.append(f"triangles {len(corners)}")
+    lines += [" ".join(str(number[p]) for p in t) for t in corners]
+    return "\n".join(lines) + "\n"
+
+
+def contours_text(drawing):
+    """Each contour line in drawing order: its layer, whether it is closed,
+    its vertex count and altitude, then its vertices (x y, exact)."""
+    lines = []
+    for p in drawing.polylines(CONTOUR_LAYERS):
+        lines.append(f"{p.layer} {'closed' if p.closed else 'open'} {len(p.points)} {p.points[0, 2]!r}")
+        lines += [f"{x!r} {y!r}" for x, y in p.points[:, :2].tolist()]
+    return "\n".join(lines) + "\n"
+
+
+def log_bytes(path, folder):
+    """The log as written, but for the two fields that differ from run to
+    run: the drawing's folder and the date and time."""
+    data = path.read_bytes()
+    data = data.replace(str(folder).encode("cp1252"), b"<dossier>")
+    return re.sub(rb"(?m)^Date : .*?(\r?)$", rb"Date : <date>   <heure>\1", data)
+
+
+def _stored(name, actual):
+    """The fixture's content (bytes); rewritten from `actual` first when
+    regenerating. Files ending in .gz are kept compressed."""
+    path = FIXTURES / name
+    if REGENERATE:
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if name.endswith(".gz"):
+            with open(path, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0) as f:
+                f.write(actual)
+        else:
+            path.write_bytes(actual)
+    if not path.exists():
+        pytest.fail(f"{path} is missing: run the tests once with VX_REGENERATE_FIXTURES=1 and review it")
+    data = path.read_bytes()
+    return gzip.decompress(data) if name.endswith(".gz") else data
+
+
+def assert_golden(name, actual):
+    expected = _stored(name, actual)
+    if actual == expected:
+        return
+    a, e = actual.decode("cp1252").splitlines(), expected.decode("cp1252").splitlines()
+    first = next((i for i, (x, y) in enumerate(zip(a, e)) if x != y), min(len(a), len(e)))
+    changed = sum(x != y for x, y in zip(a, e)) + abs(len(a) - len(e))
+    diff = difflib.unified_diff(e[max(0, first - 3):first + 12], a[max(0, first - 3):first + 12],
+                                f"{name} (fixture)", f"{name} (this run)", lineterm="", n=3)
+    pytest.fail(f"{name}: {changed} of {len(e)} lines differ from the fixture, the first at line {first + 1}\n"
+                + "\n".join(diff) + "\n(VX_REGENERATE_FIXTURES=1 rewrites the fixtures when the change is meant)")
+
+
+def test_the_example_model_is_the_golden_one(main_job):
+    assert_golden("model.txt", model_text(Drawing.open(main_job / "survey.dxf")).encode())
+
+
+def test_the_example_contours_are_the_golden_ones(main_job):
+    assert_golden("contours.txt.gz", contours_text(Drawing.open(main_job / "survey.dxf")).encode())
+
+
+def test_the_example_log_is_the_golden_one(main_job):
+    assert_golden("survey_log.txt", log_bytes(main_job / "survey_log.txt", main_job))
+
+
+def test_the_main_job_models_contours_and_pictures_the_survey(main_job, example):
     _, _, shores, outline = example
-    put(
-        store, "triangulation",
-        cbSelPoints=1, points=1, blocs=0, pointsblocs=0, cbFiltCalqPoints=1, edCalqPoints="TOPO_POINTS",
-        cbSelRup=1, cbFiltCalqRup=1, edCalqRup="BREAKLINES", cbUseCont=1, cbUseTrous=1,
-        edCalqTri="MNT", cbDelCalq=1, cbRapport=0,
-    )
-    put(store, "courbes", modele="Survey 25/5", entpol=1, entpollis=0, entspl=0, filtalt=0, effcalq=1)
-    store.write(PRODUCT_KEY + "\\courbes\\modeles", "Survey 25/5",
-                "1|25.000|CN_MAJOR|1|0.500|1|5.000|CN_MINOR|8|0.000|" + "0|1.000|cdn|1|0.000|" * 3)
-    model = tmp_path / "survey_model.dxf"
-    try:
-        r = triangulate(EXAMPLE, outline_layer="OUTLINE", hole_layer="HOLES", output=model, session=session)
-        c = contours(model, faces_layer="MNT", session=session)
-    except EngineUnavailable as e:
-        pytest.skip(f"the engine lacks a command: {e}")
-    assert r.triangles > 4000 and r.log.is_file()
-    centres = np.array([f.corners[:3].mean(axis=0) for f in Drawing.open(model).faces(["MNT"])])
+    model = Drawing.open(main_job / "survey.dxf")
+    centres = np.array([f.corners[:3].mean(axis=0) for f in model.faces([MODEL_LAYER])])
+    assert len(centres)
     assert PlanPath(outline.points[:, :2]).contains_points(centres[:, :2]).all()  # nothing outside the site
     assert not PlanPath(shores[0].points[:, :2]).contains_points(centres[:, :2]).any()  # nothing in the pond
-    assert [o.layer for o in c.orders] == ["CN_MAJOR", "CN_MINOR"] and all(o.lines > 0 for o in c.orders)
-
-    from vexmont_host.render import render
-
-    png = render(model, tmp_path / "survey.png", dpi=40, width=8)
-    assert png.read_bytes()[:4] == b"\x89PNG"
+    assert all(model.polylines([layer]) for layer in CONTOUR_LAYERS)
+    assert (main_job / "survey.png").read_bytes()[:4] == b"\x89PNG"
