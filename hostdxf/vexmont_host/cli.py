@@ -116,6 +116,11 @@ examples:
 """
 
 
+# The handler of each command, by its name; commands kept in modules of
+# their own add theirs while the parser is built.
+COMMANDS = {}
+
+
 class _Formatter(argparse.RawDescriptionHelpFormatter):
     def __init__(self, prog):
         super().__init__(prog, max_help_position=30)
@@ -222,6 +227,10 @@ def build_parser():
         "--set", metavar="NAME=VALUE", action="append", default=[], help="change a value first (repeatable)"
     )
     st.add_argument("--reg", action="store_true", help="print the section in the text form vexmont-reg imports")
+
+    from .commands import exchange
+
+    COMMANDS.update(exchange.register(commands, _Formatter))
     return parser
 
 
@@ -323,7 +332,7 @@ def _settings(args):
         print()
 
 
-COMMANDS = {"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings}
+COMMANDS.update({"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings})
 
 
 def main(argv=None):

@@ -1,0 +1,266 @@
+"""LandXML surfaces and survey point files in and out of drawings."""
+
+import math
+import os
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+from host_helpers import new_doc, save_doc
+from vexmont_host.drawing import Drawing
+from vexmont_host.exchange import landxml, pointfile
+
+# The civil CAD samples beside the project (never copied into it).
+SAMPLES = Path(os.environ.get("VX_LANDXML_SAMPLES") or Path(__file__).resolve().parents[3].parent / "shared" / "landxml")
+NS = {"lx": landxml.NAMESPACE}
+
+
+def sample(name):
+    path = SAMPLES / name
+    if not path.is_file():
+        pytest.skip(f"the shared LandXML samples are not here ({SAMPLES})")
+    return path
+
+
+def face_set(drawing_path, layer=None):
+    """The faces of a drawing as a set of corner triples, rotation-free."""
+    faces = Drawing.open(drawing_path).faces([layer] if layer else None)
+    out = []
+    for f in faces:
+        for t in f.triangles():
+            rows = [tuple(r) for r in t.tolist()]
+            k = rows.index(min(rows))
+            out.append(tuple(rows[k:] + rows[:k]))
+    return sorted(out)
+
+
+# --- LandXML -----------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "name, surface, faces, plan, surf",
+    [
+        ("example_clean.xml", "A", 45, 782.534993295878, 787.571393159215),
+        ("example_clean.xml", "B", 138, 276.288603169264, 285.932864395357),
+        ("example_clean.xml", "C", 243 - 64, 106.922785151175, 116.345528954459),
+        ("total_topp.xml", "00201-31B Total topp", 44094 - 8001, 55227.559613833997, 55656.872261574768),
+    ],
+)
+def test_civil_cad_surfaces_import_with_the_areas_their_files_state(tmp_path, run_vexmont, name, surface, faces, plan, surf):
+    dxf = tmp_path / "m.dxf"
+    done = run_vexmont("landxml-import", sample(name), dxf, "--surface", surface, "--layer", "MNT")
+    assert done.returncode == 0, done.stderr
+    got = face_set(dxf, "MNT")
+    assert len(got) == faces
+    a2, a3 = landxml.areas(np.array(got))
+    assert a2 == pytest.approx(plan, rel=1e-9)
+    assert a3 == pytest.approx(surf, rel=1e-9)
+
+
+def test_northing_comes_first_and_invisible_faces_are_left_out(tmp_path):
+    path = tmp_path / "s.xml"
+    path.write_text(f"""<?xml version="1.0"?>
+<LandXML xmlns="{landxml.NAMESPACE}" version="1.2" date="2026-01-01" time="00:00:00">
+ <Units><Imperial linearUnit="USSurveyFoot" areaUnit="squareFoot" volumeUnit="cubicFeet"
+   temperatureUnit="fahrenheit" pressureUnit="inHG"/></Units>
+ <Surfaces><Surface name="EG"><Definition surfType="TIN">
+  <Pnts><P id="a">200 100 5</P><P id="b">200 110 6</P><P id="c">210 100 7</P><P id="d">210 110 8</P></Pnts>
+  <Faces><F>a b c</F><F i="1">b d c</F></Faces>
+ </Definition></Surface></Surfaces></LandXML>""")
+    doc = landxml.read(path)
+    assert doc.linear_unit == "USSurveyFoot"
+    (s,) = doc.surfaces
+    assert s.invisible == 1
+    assert s.corners().tolist() == [[[100.0, 200.0, 5.0], [110.0, 200.0, 6.0], [100.0, 210.0, 7.0]]]
+
+
+def test_a_drawing_in_metres_gets_a_surface_in_feet_converted(tmp_path, run_vexmont):
+    path = tmp_path / "s.xml"
+    path.write_text(f"""<LandXML xmlns="{landxml.NAMESPACE}"><Units><Imperial linearUnit="foot"/></Units>
+ <Surfaces><Surface name="S"><Definition><Pnts><P id="1">0 0 10</P><P id="2">0 100 10</P><P id="3">100 0 20</P></Pnts>
+ <Faces><F>1 2 3</F></Faces></Definition></Surface></Surfaces></LandXML>""")
+    doc, _ = new_doc()
+    doc.header["$INSUNITS"] = 6
+    dxf = save_doc(doc, tmp_path / "m.dxf")
+    done = run_vexmont("landxml-import", path, dxf)
+    assert done.returncode == 0, done.stderr
+    (face,) = face_set(dxf, "S")
+    assert sorted(face) == pytest.approx(sorted([(0, 0, 3.048), (30.48, 0, 3.048), (0, 30.48, 6.096)]))
+
+
+def test_round_trip_import_export_import_gives_the_same_faces(tmp_path, run_vexmont):
+    first = tmp_path / "a.dxf"
+    assert run_vexmont("landxml-import", sample("total_topp.xml"), first, "--layer", "MNT").returncode == 0
+    xml = tmp_path / "a.xml"
+    done = run_vexmont("landxml-export", first, xml, "--name", "Total topp")
+    assert done.returncode == 0, done.stderr
+    second = tmp_path / "b.dxf"
+    assert run_vexmont("landxml-import", xml, second, "--layer", "MNT").returncode == 0
+    assert face_set(first) == face_set(second)
+    # The written file shares its points and states its figures.
+    doc = landxml.read(xml)
+    (s,) = doc.surfaces
+    assert len(s.points) == 22273
+    a2, a3 = landxml.areas(s.corners())
+    assert s.stated["area2DSurf"] == pytest.approx(55227.559613833997, rel=1e-9)
+    assert s.stated["area3DSurf"] == pytest.approx(a3, rel=1e-12)
+    assert s.stated["elevMax"] == pytest.approx(8.52369422519)
+
+
+def test_the_written_file_has_the_structure_of_landxml_1_2(tmp_path):
+    corners = np.array([[[0, 0, 1], [10, 0, 2], [0, 10, 3]], [[10, 0, 2], [10, 10, 4], [0, 10, 3]]], float)
+    out = tmp_path / "s.xml"
+    landxml.write(out, corners, name="S & <T>")
+    root = ET.parse(out).getroot()
+    assert root.tag == f"{{{landxml.NAMESPACE}}}LandXML"
+    for attr in ("version", "date", "time"):
+        assert attr in root.attrib
+    metric = root.find("lx:Units/lx:Metric", NS)
+    assert {"areaUnit", "linearUnit", "volumeUnit", "temperatureUnit", "pressureUnit"} <= set(metric.attrib)
+    surface = root.find("lx:Surfaces/lx:Surface", NS)
+    assert surface.get("name") == "S & <T>"
+    definition = surface.find("lx:Definition", NS)
+    assert definition.get("surfType") == "TIN"
+    assert float(definition.get("area2DSurf")) == 100.0
+    assert (float(definition.get("elevMin")), float(definition.get("elevMax"))) == (1.0, 4.0)
+    points = definition.findall("lx:Pnts/lx:P", NS)
+    assert [p.text for p in points] == ["0 0 1", "0 10 2", "10 0 3", "10 10 4"]  # N E Z
+    ids = {p.get("id") for p in points}
+    faces = [f.text.split() for f in definition.findall("lx:Faces/lx:F", NS)]
+    assert faces == [["1", "2", "3"], ["2", "4", "3"]] and all(set(f) <= ids for f in faces)
+
+
+def test_corners_within_the_tolerance_and_at_one_altitude_merge(tmp_path):
+    eps = 4e-7
+    corners = np.array([
+        [[0, 0, 1], [10, 0, 1], [0, 10, 1]],
+        [[10 + eps, eps, 1], [10, 10, 1], [eps, 10 - eps, 1]],  # the same two points, a hair apart
+        [[10, 10, 1], [20, 10, 1], [10, 10 + 3e-6, 1]],  # too far apart to merge
+        [[0, 10, 2], [-10, 10, 1], [-10, 0, 1]],  # same place, other altitude: two points
+    ], float)
+    points, faces = landxml.merge_vertices(corners)
+    assert faces[1].tolist() == [1, 3, 2]
+    assert len(points) == 9
+    assert points[faces[3][0]].tolist() == [0, 10, 2]
+
+
+@pytest.mark.parametrize(
+    "body, message",
+    [
+        ("<LandXML><Surfaces><Surface name='S'><Definition><Pnts><P id='1'>0 0 0</P>", "damaged"),
+        ("<Other/>", "not LandXML"),
+        ("", "empty"),
+        ("<LandXML><Surfaces><Surface name='S'><Definition><Pnts><P id='1'>0 0 0</P><P id='2'>0 1 0</P>"
+         "<P id='3'>1 0 0</P></Pnts><Faces><F>1 2 9</F></Faces></Definition></Surface></Surfaces></LandXML>",
+         "names the point '9'"),
+        ("<LandXML><Surfaces><Surface name='S'><Definition><Pnts><P id='1'>0 zero 0</P></Pnts>"
+         "</Definition></Surface></Surfaces></LandXML>", "not numeric"),
+        ("<LandXML><Surfaces><Surface name='S'><Definition><Pnts><P id='1'>0 0</P></Pnts>"
+         "</Definition></Surface></Surfaces></LandXML>", "2 numbers instead of 3"),
+        ("<LandXML><Surfaces><Surface name='S'><Definition><Pnts><P id='1'>0 nan 0</P></Pnts>"
+         "</Definition></Surface></Surfaces></LandXML>", "not a number"),
+    ],
+)
+def test_a_bad_file_is_a_clear_error_and_the_drawing_is_untouched(tmp_path, run_vexmont, body, message):
+    path = tmp_path / "bad.xml"
+    path.write_text(body)
+    dxf = save_doc(new_doc()[0], tmp_path / "m.dxf")
+    before = dxf.read_bytes()
+    done = run_vexmont("landxml-import", path, dxf)
+    assert done.returncode == 1
+    assert message in done.stderr and "Traceback" not in done.stderr
+    assert dxf.read_bytes() == before and not (tmp_path / "m.bak").exists()
+
+
+def test_a_file_without_surfaces_says_so(tmp_path, run_vexmont):
+    done = run_vexmont("landxml-import", sample("no_surface.xml"), tmp_path / "m.dxf")
+    assert done.returncode == 1 and "holds no surface" in done.stderr
+    assert not (tmp_path / "m.dxf").exists()
+
+
+def test_export_needs_the_layer_when_several_hold_faces(tmp_path, run_vexmont):
+    doc, msp = new_doc()
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (0, 1, 0)], dxfattribs={"layer": "A"})
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (0, 1, 0)], dxfattribs={"layer": "B"})
+    dxf = save_doc(doc, tmp_path / "m.dxf")
+    done = run_vexmont("landxml-export", dxf, tmp_path / "o.xml")
+    assert done.returncode == 1 and "--faces-layer" in done.stderr
+    assert not (tmp_path / "o.xml").exists()
+    done = run_vexmont("landxml-export", dxf, tmp_path / "o.xml", "--faces-layer", "b")
+    assert done.returncode == 0, done.stderr
+
+
+# --- survey point files ------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "fmt, delimiter, text",
+    [
+        ("PNEZD", None, "1,2000.5,1000.25,101.5,TREE oak, big\n2,2010,1010,102,\n"),
+        ("PNEZD", None, "Point,Northing,Easting,Elevation,Description\n1,2000.5,1000.25,101.5,TREE oak, big\n2,2010,1010,102\n"),
+        ("PENZD", None, "1;1000.25;2000.5;101.5;TREE oak, big\r\n2;1010;2010;102;\r\n"),
+        ("PNEZD", "tab", "1\t2000.5\t1000.25\t101.5\tTREE oak, big\n\n2\t2010\t1010\t102\t\n"),
+        ("PNEZD", None, "1  2000.5 1000.25   101.5 TREE oak, big\n2 2010 1010 102\n"),
+    ],
+)
+def test_controller_files_in_their_usual_shapes(tmp_path, fmt, delimiter, text):
+    path = tmp_path / "job.txt"
+    path.write_bytes(text.encode())
+    pts = pointfile.read(path, fmt, delimiter)
+    assert pts.xyz.tolist() == [[1000.25, 2000.5, 101.5], [1010.0, 2010.0, 102.0]]
+    assert pts.names == ["1", "2"]
+    assert pts.descriptions == ["TREE oak, big", ""]
+
+
+@pytest.mark.parametrize(
+    "fmt, text, xyz",
+    [
+        ("XYZ", "x y z\n1000.25 2000.5 101.5\n", [[1000.25, 2000.5, 101.5]]),
+        ("NEZ", "2000.5,1000.25,101.5\n", [[1000.25, 2000.5, 101.5]]),
+    ],
+)
+def test_files_without_point_numbers(tmp_path, fmt, text, xyz):
+    path = tmp_path / "p.xyz"
+    path.write_text(text)
+    pts = pointfile.read(path, fmt)
+    assert pts.xyz.tolist() == xyz and pts.names is None
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("1,2000,1000,100,A\n2,2010,abc,100,B\n", "line 2: the easting 'abc' is not a number"),
+        ("1,2000,1000,100,A\n\n3,2010,1010,inf,B\n", "line 3: the elevation 'inf' is not a number"),
+        ("1,2000,1000,100,A\n2,2010\n", "line 2: 2 fields"),
+        ("", "holds no points"),
+    ],
+)
+def test_a_bad_point_file_names_its_line_and_the_drawing_is_untouched(tmp_path, run_vexmont, text, message):
+    path = tmp_path / "job.csv"
+    path.write_text(text)
+    dxf = save_doc(new_doc()[0], tmp_path / "m.dxf")
+    before = dxf.read_bytes()
+    done = run_vexmont("points-import", path, dxf, "--format", "PNEZD")
+    assert done.returncode == 1
+    assert message in done.stderr and "Traceback" not in done.stderr
+    assert dxf.read_bytes() == before
+
+
+@pytest.mark.parametrize("as_", ["points", "blocks"])
+def test_points_land_in_the_drawing_with_their_number_and_description(tmp_path, run_vexmont, as_):
+    path = tmp_path / "job.csv"
+    path.write_text("P,N,E,Z,D\n17,2000.5,1000.25,101.5,FENCE post\n18,2010,1010,102,\n")
+    dxf = tmp_path / "m.dxf"
+    done = run_vexmont("points-import", path, dxf, "--layer", "TOPO", "--as", as_)
+    assert done.returncode == 0, done.stderr
+    assert "2 points" in done.stdout and "header line skipped" in done.stdout
+    d = Drawing.open(dxf)
+    if as_ == "points":
+        assert d.points(["TOPO"]).tolist() == [[1000.25, 2000.5, 101.5], [1010, 2010, 102]]
+        assert sorted(t.dxf.text for t in d.msp.query("TEXT")) == ["17 FENCE post", "18"]
+    else:
+        assert d.block_points(["TOPO"]).tolist() == [[1000.25, 2000.5, 101.5], [1010, 2010, 102]]
+        first = d.msp.query("INSERT")[0]
+        assert {a.dxf.tag: a.dxf.text for a in first.attribs} == {"NUMBER": "17", "DESC": "FENCE post", "ELEV": "101.500"}
