@@ -24,6 +24,10 @@ from xml.sax.saxutils import quoteattr
 import numpy as np
 
 from .. import HostError, __version__
+from . import native as _native_module
+
+# The readers in use; tests set it to None to check the Python forms.
+native = _native_module
 
 NAMESPACE = "http://www.landxml.org/schema/LandXML-1.2"
 
@@ -258,6 +262,8 @@ def read(path, chunk=1 << 20):
         raise LandXMLError(f"{path}: no such file" if not path.exists() else f"{path} is not a file")
     if path.stat().st_size == 0:
         raise LandXMLError(f"{path} is empty")
+    if native is not None:
+        return _read_native(path)
     parser = expat.ParserCreate(namespace_separator=" ")
     parser.buffer_text = True
     parser.buffer_size = 1 << 16
@@ -292,6 +298,17 @@ def read(path, chunk=1 << 20):
     return Document(reader.surfaces, reader.unit or "meter", path)
 
 
+def _read_native(path):
+    try:
+        unit, found = native.read_landxml(str(path))
+    except (ValueError, RuntimeError) as e:
+        raise LandXMLError(f"{path}{e}") from None
+    surfaces = []
+    for name, points, ids, faces, invisible, stated in found:
+        surfaces.append(Surface(name, points, ids, faces, invisible, dict(stated)))
+    return Document(surfaces, unit or "meter", path)
+
+
 # --- writing ---------------------------------------------------------------
 
 
@@ -299,6 +316,8 @@ def merge_vertices(corners, tolerance=1e-6):
     """Shared points of triangles (m, 3, 3): corners at the same altitude
     and within `tolerance` of each other in plan become one point (the first
     one met). Returns (points (n, 3), faces (m, 3))."""
+    if native is not None:
+        return native.merge_vertices(np.asarray(corners, dtype=np.float64).reshape(-1, 3, 3), float(tolerance))
     c = np.asarray(corners, dtype=np.float64).reshape(-1, 3)
     if len(c) == 0:
         return np.zeros((0, 3)), np.zeros((0, 3), dtype=np.int64)
@@ -363,8 +382,23 @@ def _near_merge(pts, tol):
 
 
 def _num(v):
-    r = repr(float(v))
-    return r[:-2] if r.endswith(".0") else r
+    """The shortest decimal that reads back as the same double, without an
+    exponent (as the native writer spells it)."""
+    return np.format_float_positional(float(v), unique=True, trim="-")
+
+
+def _write_blocks(out, points, faces, block=65536):
+    out.write("        <Pnts>\n")
+    for s in range(0, len(points), block):
+        chunk = points[s : s + block]
+        out.write("".join(
+            f'          <P id="{s + i + 1}">{_num(y)} {_num(x)} {_num(z)}</P>\n'
+            for i, (x, y, z) in enumerate(chunk.tolist())))
+    out.write("        </Pnts>\n        <Faces>\n")
+    for s in range(0, len(faces), block):
+        chunk = (faces[s : s + block] + 1).tolist()
+        out.write("".join(f"          <F>{a} {b} {c}</F>\n" for a, b, c in chunk))
+    out.write("        </Faces>\n")
 
 
 def write(path, corners, name="Surface", linear_unit="meter", tolerance=1e-6, description=None):
@@ -404,19 +438,14 @@ def write(path, corners, name="Surface", linear_unit="meter", tolerance=1e-6, de
         raise LandXMLError(f"cannot write in {folder}: {e.strerror}; nothing was written") from None
     try:
         with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as out:
-            out.write("\n".join(head) + "\n        <Pnts>\n")
-            rep = _num
-            block = 65536
-            for s in range(0, len(points), block):
-                chunk = points[s : s + block]
-                out.write("".join(
-                    f'          <P id="{s + i + 1}">{rep(y)} {rep(x)} {rep(z)}</P>\n'
-                    for i, (x, y, z) in enumerate(chunk.tolist())))
-            out.write("        </Pnts>\n        <Faces>\n")
-            for s in range(0, len(faces), block):
-                chunk = (faces[s : s + block] + 1).tolist()
-                out.write("".join(f"          <F>{a} {b} {c}</F>\n" for a, b, c in chunk))
-            out.write("        </Faces>\n      </Definition>\n    </Surface>\n  </Surfaces>\n</LandXML>\n")
+            out.write("\n".join(head) + "\n")
+            if native is not None:
+                out.flush()
+                native.write_landxml_blocks(tmp, points, faces)
+            else:
+                _write_blocks(out, points, faces)
+            out.seek(0, os.SEEK_END)
+            out.write("      </Definition>\n    </Surface>\n  </Surfaces>\n</LandXML>\n")
             out.flush()
             os.fsync(out.fileno())
         if path.exists():

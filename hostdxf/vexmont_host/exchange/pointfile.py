@@ -16,6 +16,10 @@ from pathlib import Path
 import numpy as np
 
 from .. import HostError
+from . import native as _native_module
+
+# The reader in use; tests set it to None to check the Python form.
+native = _native_module
 
 FORMATS = {
     "PNEZD": "PNEZD",
@@ -96,6 +100,10 @@ def read(path, fmt="PNEZD", delimiter=None):
         raise PointFileError(f"{path} cannot be read: {e.strerror or e}") from None
     if b"\x00" in raw[:65536]:
         raise PointFileError(f"{path} is not a text file")
+    if native is not None:
+        fast = _read_native(raw, fmt, delimiter)
+        if fast is not None:
+            return fast
     text = _decode(raw, path)
     all_lines = text.splitlines()
     numbered = [(i + 1, line) for i, line in enumerate(all_lines) if line.strip()]
@@ -155,6 +163,43 @@ def read(path, fmt="PNEZD", delimiter=None):
         xyz = np.zeros((0, 3))
     names = list(columns[cols.index("P")]) if "P" in cols else None
     descriptions = [d.strip() for d in columns[cols.index("D")]] if "D" in cols else None
+    return Points(xyz, names, descriptions, header, lines)
+
+
+def _read_native(raw, fmt, delimiter):
+    """The points by the native reader, or None where the file needs the
+    Python reader (to find its separator, or to say what is wrong)."""
+    bom = 3 if raw.startswith(b"\xef\xbb\xbf") else 0
+    # The first line that is not blank decides the separator and the header.
+    pos, line_no = bom, 1
+    while True:
+        end = raw.find(b"\n", pos)
+        end = len(raw) if end < 0 else end
+        line = _decode(raw[pos:end], None)
+        if line.strip() or end >= len(raw):
+            break
+        pos, line_no = end + 1, line_no + 1
+    if not line.strip():
+        return None
+    if delimiter is None:
+        sample = _decode(raw[pos : pos + 8192], None).splitlines()[:50]
+        sep = _guess_delimiter(sample)
+    else:
+        sep = DELIMITERS[delimiter]
+    cols = list(fmt)
+    coord_cols = {c: cols.index(c) for c in cols if c in "NEXYZ"}
+    first = _split(line, sep, len(cols), cols[-1] == "D")
+    header = None
+    start, first_line = pos, line_no
+    if _none_numeric(first, coord_cols):
+        header = first
+        start, first_line = end + 1, line_no + 1
+    found = native.read_points(raw, fmt, -1 if sep is None else ord(sep), start, first_line, "auto")
+    if found is None:
+        return None
+    xyz, names, descriptions, lines = found
+    if len(xyz) == 0:
+        return None
     return Points(xyz, names, descriptions, header, lines)
 
 

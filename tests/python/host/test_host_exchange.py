@@ -15,6 +15,18 @@ from vexmont_host.exchange import landxml, pointfile
 # The civil CAD samples beside the project (never copied into it).
 SAMPLES = Path(os.environ.get("VX_LANDXML_SAMPLES") or Path(__file__).resolve().parents[3].parent / "shared" / "landxml")
 NS = {"lx": landxml.NAMESPACE}
+NATIVE = landxml.native
+
+
+@pytest.fixture(params=["native", "python"])
+def readers(request, monkeypatch):
+    """Each reader test runs on the native readers and on the Python ones."""
+    if request.param == "native" and NATIVE is None:
+        pytest.skip("the native readers are not built")
+    if request.param == "python":
+        monkeypatch.setattr(landxml, "native", None)
+        monkeypatch.setattr(pointfile, "native", None)
+    return request.param
 
 
 def sample(name):
@@ -59,7 +71,7 @@ def test_civil_cad_surfaces_import_with_the_areas_their_files_state(tmp_path, ru
     assert a3 == pytest.approx(surf, rel=1e-9)
 
 
-def test_northing_comes_first_and_invisible_faces_are_left_out(tmp_path):
+def test_northing_comes_first_and_invisible_faces_are_left_out(tmp_path, readers):
     path = tmp_path / "s.xml"
     path.write_text(f"""<?xml version="1.0"?>
 <LandXML xmlns="{landxml.NAMESPACE}" version="1.2" date="2026-01-01" time="00:00:00">
@@ -109,7 +121,7 @@ def test_round_trip_import_export_import_gives_the_same_faces(tmp_path, run_vexm
     assert s.stated["elevMax"] == pytest.approx(8.52369422519)
 
 
-def test_the_written_file_has_the_structure_of_landxml_1_2(tmp_path):
+def test_the_written_file_has_the_structure_of_landxml_1_2(tmp_path, readers):
     corners = np.array([[[0, 0, 1], [10, 0, 2], [0, 10, 3]], [[10, 0, 2], [10, 10, 4], [0, 10, 3]]], float)
     out = tmp_path / "s.xml"
     landxml.write(out, corners, name="S & <T>")
@@ -132,7 +144,7 @@ def test_the_written_file_has_the_structure_of_landxml_1_2(tmp_path):
     assert faces == [["1", "2", "3"], ["2", "4", "3"]] and all(set(f) <= ids for f in faces)
 
 
-def test_corners_within_the_tolerance_and_at_one_altitude_merge(tmp_path):
+def test_corners_within_the_tolerance_and_at_one_altitude_merge(tmp_path, readers):
     eps = 4e-7
     corners = np.array([
         [[0, 0, 1], [10, 0, 1], [0, 10, 1]],
@@ -192,6 +204,23 @@ def test_export_needs_the_layer_when_several_hold_faces(tmp_path, run_vexmont):
     assert done.returncode == 0, done.stderr
 
 
+@pytest.mark.skipif(NATIVE is None, reason="the native readers are not built")
+def test_the_native_and_python_forms_read_and_write_the_same(tmp_path, monkeypatch):
+    src = sample("total_topp.xml")
+    fast = landxml.read(src)
+    fast_out = tmp_path / "fast.xml"
+    landxml.write(fast_out, fast.surfaces[0].corners(), name="T")
+    monkeypatch.setattr(landxml, "native", None)
+    slow = landxml.read(src)
+    slow_out = tmp_path / "slow.xml"
+    landxml.write(slow_out, slow.surfaces[0].corners(), name="T")
+    (a,), (b,) = fast.surfaces, slow.surfaces
+    assert np.array_equal(a.points, b.points) and np.array_equal(a.faces, b.faces)
+    assert (a.name, a.ids, a.invisible, a.stated) == (b.name, b.ids, b.invisible, b.stated)
+    strip = lambda p: [l for l in p.read_text().splitlines() if "<LandXML " not in l]  # noqa: E731  (its date)
+    assert strip(fast_out) == strip(slow_out)
+
+
 # --- survey point files ------------------------------------------------------
 
 
@@ -205,13 +234,13 @@ def test_export_needs_the_layer_when_several_hold_faces(tmp_path, run_vexmont):
         ("PNEZD", None, "1  2000.5 1000.25   101.5 TREE oak, big\n2 2010 1010 102\n"),
     ],
 )
-def test_controller_files_in_their_usual_shapes(tmp_path, fmt, delimiter, text):
+def test_controller_files_in_their_usual_shapes(tmp_path, readers, fmt, delimiter, text):
     path = tmp_path / "job.txt"
     path.write_bytes(text.encode())
     pts = pointfile.read(path, fmt, delimiter)
     assert pts.xyz.tolist() == [[1000.25, 2000.5, 101.5], [1010.0, 2010.0, 102.0]]
-    assert pts.names == ["1", "2"]
-    assert pts.descriptions == ["TREE oak, big", ""]
+    assert list(pts.names) == ["1", "2"]
+    assert list(pts.descriptions) == ["TREE oak, big", ""]
 
 
 @pytest.mark.parametrize(
@@ -221,7 +250,7 @@ def test_controller_files_in_their_usual_shapes(tmp_path, fmt, delimiter, text):
         ("NEZ", "2000.5,1000.25,101.5\n", [[1000.25, 2000.5, 101.5]]),
     ],
 )
-def test_files_without_point_numbers(tmp_path, fmt, text, xyz):
+def test_files_without_point_numbers(tmp_path, readers, fmt, text, xyz):
     path = tmp_path / "p.xyz"
     path.write_text(text)
     pts = pointfile.read(path, fmt)
@@ -246,6 +275,23 @@ def test_a_bad_point_file_names_its_line_and_the_drawing_is_untouched(tmp_path, 
     assert done.returncode == 1
     assert message in done.stderr and "Traceback" not in done.stderr
     assert dxf.read_bytes() == before
+
+
+@pytest.mark.parametrize(
+    "raw, names, descriptions",
+    [
+        ("1,10,20,30,Caf\u00e9\n".encode("utf-8"), ["1"], ["Caf\u00e9"]),
+        ("1,10,20,30,Caf\u00e9\n".encode("cp1252"), ["1"], ["Caf\u00e9"]),
+        ("\ufeffP\u00e9,10,20,30,x\n".encode("utf-8"), ["P\u00e9"], ["x"]),
+    ],
+)
+def test_texts_in_utf8_or_the_controllers_code_page(tmp_path, readers, raw, names, descriptions):
+    path = tmp_path / "p.txt"
+    path.write_bytes(raw)
+    pts = pointfile.read(path, "PNEZD")
+    assert (list(pts.names), list(pts.descriptions)) == (names, descriptions)
+    assert pts.xyz.tolist() == [[20.0, 10.0, 30.0]]
+
 
 
 @pytest.mark.parametrize("as_", ["points", "blocks"])
