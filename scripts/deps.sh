@@ -8,7 +8,7 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-pytest
   qt6-base-dev libgl-dev
   python3-scipy python3-matplotlib python3-ezdxf
-  libcgal-dev libexpat1-dev
+  libcgal-dev libexpat1-dev python3-gdal
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -164,6 +164,103 @@ def _define_point_block(drawing, name, height):
         block.add_attdef(tag, (h * 0.5, h * dy), dxfattribs={"height": h})
 
 
+EXPORT_HELP = """\
+Writes the model of a drawing for GIS software (QGIS, ArcGIS, ...): the
+contour lines as 3D line features with their level and their order (1 for
+the coarsest order of the contour model), and the model's triangles as 3D
+polygons with their lowest and highest altitude and their slope in percent.
+GeoPackage by default; the extension chooses any vector format GDAL writes
+(.shp, .geojson, .fgb, ...). An existing file is replaced whole.
+
+The contour lines are those of the layers of the active orders of your
+current contour model (as "vexmont contours" drew them), or of the layers
+given with --contour-layers, in order, coarsest first.
+"""
+
+
+def _contour_layers(args):
+    if args.contour_layers:
+        from ..drawing import split_layer_list
+
+        return [(name, k, 0.0) for k, name in enumerate(split_layer_list(args.contour_layers), 1)]
+    from ..settings import SettingsStore, section_key
+
+    try:
+        store = SettingsStore()
+        name = store.section("courbes").text("modele").strip()
+        if not name:
+            # No contour dialog confirmed yet: a store with one model means it.
+            models = list(store.key(section_key("courbes\\modeles")).values)
+            if len(models) != 1:
+                raise HostError("no contour model chosen yet")
+            name = models[0]
+        model = store.contour_model(name)
+    except HostError as e:
+        raise HostError(f"the contour model cannot be read from your settings ({e}); "
+                        "name the contour layers with --contour-layers") from None
+    layers = [(order.layer, k, order.interval) for k, order in enumerate(model.orders, 1)
+              if order.active and order.interval > 0]
+    if not layers:
+        raise HostError(f"the contour model {model.name!r} has no active order; name the layers with --contour-layers")
+    return layers
+
+
+def _order_of(layers, layer, level):
+    """The order a line belongs to: as the contour command draws each line
+    once, by the coarsest order whose interval divides its level; on a layer
+    named by hand, the layer's place in the list."""
+    fallback = None
+    for name, k, interval in layers:
+        if name.casefold() != layer.casefold():
+            continue
+        if interval <= 0:
+            return k
+        q = level / interval
+        if abs(q - round(q)) <= 1e-6 * max(1.0, abs(q)):
+            return k
+        fallback = k
+    return fallback
+
+
+def _contour_lines(drawing, layers):
+    names = list(dict.fromkeys(name for name, _, _ in layers))
+    wanted = {n.casefold() for n in names}
+    lines = []
+    for line in drawing.polylines(names):
+        if len(line.points) >= 2:
+            level = float(line.points[0][2])
+            lines.append((line.points, level, _order_of(layers, line.layer, level), line.layer, line.closed))
+    for e in drawing.msp.query("SPLINE"):
+        if e.dxf.layer.casefold() not in wanted:
+            continue
+        pts = np.array([tuple(p) for p in e.flattening(0.01)], dtype=np.float64).reshape(-1, 3)
+        if len(pts) >= 2:
+            level = float(pts[0][2])
+            lines.append((pts, level, _order_of(layers, e.dxf.layer, level), e.dxf.layer, e.closed))
+    return lines
+
+
+def gis_export(args):
+    from ..exchange import gis
+
+    if not args.contours and not args.faces:
+        raise HostError("say what to export: --contours FILE, --faces FILE or both")
+    drawing = Drawing.open(args.drawing)
+    gis.spatial_reference(args.crs)  # a wrong system is refused before anything is written
+    if args.faces:
+        faces, layer = _faces_layer(drawing, args.faces_layer)
+        corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
+        n = gis.export_faces(args.faces, corners, layer_name=layer, crs=args.crs)
+        print(f"{args.faces}: {n} triangles of layer {layer}")
+    if args.contours:
+        layers = _contour_layers(args)
+        lines = _contour_lines(drawing, layers)
+        if not lines:
+            raise HostError(f"{drawing.path}: no contour lines on {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
+        n = gis.export_contours(args.contours, lines, crs=args.crs)
+        print(f"{args.contours}: {n} contour lines of layers {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
+
+
 def register(commands, formatter):
     """Adds the exchange commands to the vexmont command line; returns their
     handlers by command name."""
@@ -202,4 +299,13 @@ def register(commands, formatter):
     pi.add_argument("--text-layer", metavar="LAYER", help="the layer of the texts (default LAYER_TEXT)")
     pi.add_argument("--text-height", type=float, default=0.2, help="text height, 0 for no texts (default 0.2)")
     pi.add_argument("-o", "--output", metavar="FILE", help="save as FILE instead of replacing DRAWING")
-    return {"landxml-import": landxml_import, "landxml-export": landxml_export, "points-import": points_import}
+    ex = commands.add_parser("export", help="write contour lines and triangles for GIS software",
+                             description=EXPORT_HELP, formatter_class=formatter,
+                             epilog="example:\n  vexmont export survey.dxf --contours cn.gpkg --faces tin.gpkg --crs EPSG:2154\n")
+    ex.add_argument("drawing", metavar="DRAWING", help="the DXF drawing of the model")
+    ex.add_argument("--contours", metavar="OUT", help="the file of the contour lines (e.g. contours.gpkg)")
+    ex.add_argument("--faces", metavar="OUT", help="the file of the triangles (e.g. tin.gpkg)")
+    ex.add_argument("--faces-layer", metavar="LAYER", help="the layer of the model's 3D faces")
+    ex.add_argument("--contour-layers", metavar="L1,L2", help="the contour layers, coarsest order first")
+    ex.add_argument("--crs", metavar="EPSG:NNNN", help="the coordinate system of the drawing, recorded in the files")
+    return {"export": gis_export, "landxml-import": landxml_import, "landxml-export": landxml_export, "points-import": points_import}

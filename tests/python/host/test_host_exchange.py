@@ -310,3 +310,85 @@ def test_points_land_in_the_drawing_with_their_number_and_description(tmp_path, 
         assert d.block_points(["TOPO"]).tolist() == [[1000.25, 2000.5, 101.5], [1010, 2010, 102]]
         first = d.msp.query("INSERT")[0]
         assert {a.dxf.tag: a.dxf.text for a in first.attribs} == {"NUMBER": "17", "DESC": "FENCE post", "ELEV": "101.500"}
+
+
+# --- GIS exports -------------------------------------------------------------
+
+gdal = pytest.importorskip("osgeo.gdal", reason="GDAL's Python bindings (python3-gdal) are not installed")
+from osgeo import ogr  # noqa: E402
+
+
+@pytest.fixture()
+def model_drawing(tmp_path):
+    doc, msp = new_doc()
+    msp.add_3dface([(0, 0, 100), (10, 0, 100), (0, 10, 110)], dxfattribs={"layer": "MNT"})
+    msp.add_3dface([(10, 0, 100), (10, 10, 110), (0, 10, 110)], dxfattribs={"layer": "MNT"})
+    msp.add_3dface([(10, 0, 100), (10, 0, 120), (10, 10, 110)], dxfattribs={"layer": "MNT"})  # vertical
+    for level, y in ((100.0, 0.5), (101.0, 1.5), (105.0, 5.5)):
+        msp.add_lwpolyline([(0, y), (10, y)], dxfattribs={"layer": "cdn", "elevation": level})
+    msp.add_lwpolyline([(2, 2), (4, 2), (4, 4)], close=True, dxfattribs={"layer": "cdn", "elevation": 103.0})
+    msp.add_lwpolyline([(0, 0), (1, 1)], dxfattribs={"layer": "OTHER", "elevation": 7.0})
+    return save_doc(doc, tmp_path / "m.dxf")
+
+
+def read_layer(path):
+    ds = ogr.Open(str(path))
+    layer = ds.GetLayer(0)
+    rows = [(f.items(), f.GetGeometryRef().Clone()) for f in layer]
+    srs = layer.GetSpatialRef()
+    return rows, (srs.GetAuthorityCode(None) if srs else None), ds
+
+
+def test_contours_go_to_a_geopackage_with_their_level_and_order(tmp_path, run_vexmont, model_drawing):
+    out = tmp_path / "cn.gpkg"
+    done = run_vexmont("export", model_drawing, "--contours", out, "--crs", "EPSG:2154")
+    assert done.returncode == 0, done.stderr
+    rows, code, _ = read_layer(out)
+    assert code == "2154"
+    # The stored contour model draws every 5 m as its first order and every
+    # metre as its second, both on layer cdn.
+    got = sorted((a["level"], a["order"], a["layer"]) for a, _ in rows)
+    assert got == [(100.0, 1, "cdn"), (101.0, 2, "cdn"), (103.0, 2, "cdn"), (105.0, 1, "cdn")]
+    for attrs, geom in rows:
+        assert geom.GetGeometryType() == ogr.wkbLineString25D
+        assert {geom.GetZ(i) for i in range(geom.GetPointCount())} == {attrs["level"]}
+    ring = next(g for a, g in rows if a["level"] == 103.0)
+    assert ring.GetPoint(0) == ring.GetPoint(ring.GetPointCount() - 1)  # a closed line stays closed
+
+
+def test_triangles_go_out_as_3d_polygons_in_the_format_of_the_extension(tmp_path, run_vexmont, model_drawing):
+    out = tmp_path / "tin.shp"
+    done = run_vexmont("export", model_drawing, "--faces", out, "--faces-layer", "MNT")
+    assert done.returncode == 0, done.stderr
+    rows, code, ds = read_layer(out)
+    assert ds.GetDriver().GetName() == "ESRI Shapefile" and code is None
+    assert len(rows) == 3
+    first = rows[0][1].GetGeometryRef(0)
+    corners = [first.GetPoint(i) for i in range(first.GetPointCount())]
+    assert corners[0] == corners[-1] and sorted(corners[:-1]) == [(0, 0, 100), (0, 10, 110), (10, 0, 100)]
+    assert rows[0][0]["slope_pct"] == pytest.approx(100.0)
+    assert rows[2][0]["slope_pct"] is None  # vertical: no slope in percent
+    assert not [p for p in tmp_path.iterdir() if p.name.startswith(".")]  # nothing left behind
+
+
+def test_contour_layers_named_by_hand_take_their_order_from_the_list(tmp_path, run_vexmont, model_drawing):
+    out = tmp_path / "cn.geojson"
+    done = run_vexmont("export", model_drawing, "--contours", out, "--contour-layers", "OTHER,cdn")
+    assert done.returncode == 0, done.stderr
+    rows, _, _ = read_layer(out)
+    assert sorted({(a["layer"], a["order"]) for a, _ in rows}) == [("OTHER", 1), ("cdn", 2)]
+
+
+@pytest.mark.parametrize(
+    "args, message",
+    [
+        (["--contours", "cn.gpkg", "--crs", "EPSG:999999"], "not a coordinate system"),
+        (["--faces", "tin.xyz"], "no vector format"),
+        ([], "say what to export"),
+        (["--faces", "tin.gpkg", "--faces-layer", "NONE"], "no 3D faces on layer NONE"),
+    ],
+)
+def test_a_wrong_export_writes_nothing(tmp_path, run_vexmont, model_drawing, args, message):
+    done = run_vexmont("export", model_drawing, *args, cwd=tmp_path)
+    assert done.returncode == 1 and message in done.stderr
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["m.dxf"]
