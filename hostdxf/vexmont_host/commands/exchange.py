@@ -261,6 +261,49 @@ def gis_export(args):
         print(f"{args.contours}: {n} contour lines of layers {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
 
 
+VIEW_HELP = """\
+Writes a 3D view of the model as one HTML file that any browser opens,
+with no network needed: the faces shaded and coloured by altitude, the
+contour lines and break lines over them; drag to orbit, right-drag (or
+shift-drag) to pan, the wheel to zoom; a slider sets the vertical
+exaggeration, and the altitude under the cursor is shown.
+
+The contour lines are those of the layers of your current contour model
+(or --contour-layers); the break lines are the drawing's 3D polylines
+(or those of --line-layers).
+"""
+
+
+def view(args):
+    from ..exchange.view import write_view
+
+    drawing = Drawing.open(args.drawing)
+    faces, layer = _faces_layer(drawing, args.faces_layer)
+    corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
+    try:
+        layers = _contour_layers(args)
+    except HostError as e:
+        if args.contour_layers:
+            raise
+        layers = []
+        print(f"vexmont: no contour lines in the view: {e}")
+    contours = [np.vstack([pts, pts[:1]]) if closed and len(pts) > 2 else pts
+                for pts, _, _, _, closed in (_contour_lines(drawing, layers) if layers else [])]
+    breaks = []
+    from ..drawing import split_layer_list
+
+    line_layers = split_layer_list(args.line_layers) if args.line_layers else None
+    for line in drawing.polylines(line_layers, kinds=("3d",)):
+        pts = line.points
+        if line.closed and len(pts) > 2:
+            pts = np.vstack([pts, pts[:1]])
+        breaks.append(pts)
+    title = args.title or f"{drawing.path.name}: {layer}"
+    n, n_contours, n_breaks = write_view(args.output, corners, contours, breaks, title)
+    print(f"{args.output}: 3D view of {n} triangles of layer {layer}, {len(contours)} contour lines "
+          f"({n_contours} segments), {len(breaks)} break lines ({n_breaks} segments)")
+
+
 def register(commands, formatter):
     """Adds the exchange commands to the vexmont command line; returns their
     handlers by command name."""
@@ -308,4 +351,13 @@ def register(commands, formatter):
     ex.add_argument("--faces-layer", metavar="LAYER", help="the layer of the model's 3D faces")
     ex.add_argument("--contour-layers", metavar="L1,L2", help="the contour layers, coarsest order first")
     ex.add_argument("--crs", metavar="EPSG:NNNN", help="the coordinate system of the drawing, recorded in the files")
-    return {"export": gis_export, "landxml-import": landxml_import, "landxml-export": landxml_export, "points-import": points_import}
+    vw = commands.add_parser("view", help="write a 3D view of the model (one HTML file)",
+                             description=VIEW_HELP, formatter_class=formatter,
+                             epilog="example:\n  vexmont view survey.dxf -o survey.html\n")
+    vw.add_argument("drawing", metavar="DRAWING", help="the DXF drawing of the model")
+    vw.add_argument("-o", "--output", metavar="FILE.html", required=True, help="the page to write")
+    vw.add_argument("--faces-layer", metavar="LAYER", help="the layer of the model's 3D faces")
+    vw.add_argument("--contour-layers", metavar="L1,L2", help="the contour layers to show")
+    vw.add_argument("--line-layers", metavar="L1,L2", help="only the 3D polylines of these layers")
+    vw.add_argument("--title", help="the page's title")
+    return {"view": view, "export": gis_export, "landxml-import": landxml_import, "landxml-export": landxml_export, "points-import": points_import}

@@ -392,3 +392,64 @@ def test_a_wrong_export_writes_nothing(tmp_path, run_vexmont, model_drawing, arg
     done = run_vexmont("export", model_drawing, *args, cwd=tmp_path)
     assert done.returncode == 1 and message in done.stderr
     assert sorted(p.name for p in tmp_path.iterdir()) == ["m.dxf"]
+
+
+# --- the 3D view -------------------------------------------------------------
+
+VIEWER = Path(__file__).resolve().parents[3] / "hostdxf" / "viewer"
+SCREENSHOTS = Path(__file__).resolve().parents[3] / "screenshots"
+
+
+def open_in_chromium(page, shot):
+    import json
+    import shutil
+    import subprocess
+
+    node, chromium = shutil.which("node"), shutil.which("chromium")
+    if not node or not chromium or not (VIEWER / "node_modules" / "playwright-core").is_dir():
+        pytest.skip("the browser test needs node, Debian's chromium and playwright-core (scripts/deps.sh)")
+    done = subprocess.run([node, str(VIEWER.parents[1] / "tests" / "browser" / "view_check.mjs"), str(page), str(shot)],
+                          capture_output=True, text=True, timeout=180, env={**os.environ, "VX_VIEWER_DIR": str(VIEWER)})
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def test_the_3d_view_opens_in_a_browser_and_shows_the_model(tmp_path, run_vexmont, model_drawing):
+    doc_path = model_drawing
+    # A 3D polyline as a break line, beside the contours named by hand.
+    import ezdxf
+
+    doc = ezdxf.readfile(doc_path)
+    doc.modelspace().add_polyline3d([(0, 0, 100), (10, 10, 110)], dxfattribs={"layer": "BREAK"})
+    doc.saveas(doc_path)
+    page = tmp_path / "view.html"
+    done = run_vexmont("view", doc_path, "-o", page, "--faces-layer", "MNT", "--contour-layers", "cdn", "--title", "Test <model>")
+    assert done.returncode == 0, done.stderr
+    assert "3 triangles" in done.stdout and "4 contour lines" in done.stdout and "1 break lines" in done.stdout
+    html = page.read_text()
+    assert "<title>Test &lt;model&gt;</title>" in html and "http" not in html.split("<script")[0]
+    SCREENSHOTS.mkdir(exist_ok=True)
+    state = open_in_chromium(page, SCREENSHOTS / "view_small.png")
+    assert state["ready"] and not state["errors"] and not state["consoleErrors"], state
+    assert state["requests"] == []  # nothing fetched: the page holds all it shows
+    assert state["triangles"] == 3 and state["drawnTriangles"] >= 3
+    assert state["lineSegments"] == 6 and state["breakSegments"] == 1
+    pick = state["pick"]
+    assert pick is not None and 100.0 - 1e-3 <= pick["z"] <= 120.0 + 1e-3 and 0 <= pick["x"] <= 10
+
+
+def test_the_example_survey_in_3d(tmp_path, run_vexmont):
+    survey = Path(__file__).resolve().parents[3] / "examples" / "survey.dxf"
+    drawing = tmp_path / "survey.dxf"
+    drawing.write_bytes(survey.read_bytes())
+    assert run_vexmont("triangulate", drawing, "--batch").returncode == 0
+    assert run_vexmont("contours", drawing, "--batch").returncode == 0
+    page = tmp_path / "survey.html"
+    done = run_vexmont("view", drawing, "-o", page)
+    assert done.returncode == 0, done.stderr
+    faces = len(Drawing.open(drawing).faces(["MNT"]))
+    SCREENSHOTS.mkdir(exist_ok=True)
+    state = open_in_chromium(page, SCREENSHOTS / "view_survey.png")
+    assert state["ready"] and not state["consoleErrors"] and not state["errors"], state
+    assert state["triangles"] == faces and state["drawnTriangles"] >= faces
+    assert state["lineSegments"] > 0
