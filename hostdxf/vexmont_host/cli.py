@@ -87,10 +87,13 @@ examples:
 """
 
 RENDER_HELP = """\
-Draws a picture of the drawing, seen from above, so that the model and its
-contour lines can be looked at without a CAD program. Layers that are off
-or frozen are not shown. The picture's format follows the file's extension
-(.png, .svg, .pdf).
+Draws a plan of the drawing, seen from above, so that the model and its
+contour lines can be looked at without a CAD program: coordinates on the
+frame with a grid, a scale bar, a north arrow and a title; the index
+contours (the coarsest order of your contour model) carry their altitude;
+--shade fills the model's faces by altitude or with hill shading under the
+lines. Layers that are off or frozen are not shown. The picture's format
+follows the file's extension (.png, .svg, .pdf).
 """
 
 SETTINGS_HELP = """\
@@ -214,6 +217,16 @@ def build_parser():
     rd.add_argument(
         "--background", choices=("light", "dark"), default="light", help="white (default) or dark background"
     )
+    rd.add_argument("--title", help="the plan's title (default: the drawing's file name)")
+    rd.add_argument(
+        "--shade", choices=("altitude", "hill"), help="fill the model's faces by altitude, or by altitude with hill shading"
+    )
+    rd.add_argument(
+        "--no-labels", action="store_true", help="no altitude labels on the index contours (the coarsest order)"
+    )
+    rd.add_argument(
+        "--no-plan", action="store_true", help="the bare picture: no frame, grid, scale bar, north arrow or title"
+    )
 
     st = commands.add_parser(
         "settings",
@@ -291,8 +304,33 @@ def _render(args):
     from .render import render
 
     layers = split_layer_list(args.layers) if args.layers else None
-    out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers)
-    print(f"{out}: picture of {args.drawing}")
+    labels = None if args.no_labels or args.no_plan else _index_contours()
+    out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers,
+                 plan=not args.no_plan, title=args.title, shade=args.shade, labels=labels)
+    print(f"{out}: {'plan' if not args.no_plan else 'picture'} of {args.drawing}")
+
+
+def _index_contours():
+    """The layer and interval of the coarsest active order of the current
+    contour model, whose lines get their altitude written; None when the
+    settings cannot say."""
+    from .settings import SettingsStore, section_key
+
+    try:
+        store = SettingsStore()
+        name = store.section("courbes").text("modele").strip()
+        if not name:
+            models = list(store.key(section_key("courbes\\modeles")).values)
+            if len(models) != 1:
+                return None
+            name = models[0]
+        model = store.contour_model(name)
+    except HostError:
+        return None
+    for order in model.orders:
+        if order.active and order.interval > 0:
+            return [(order.layer, order.interval)]
+    return None
 
 
 def _settings(args):
