@@ -143,6 +143,24 @@ def _add_dialog_options(parser):
     )
 
 
+def _add_existing(parser, what):
+    group = parser.add_argument_group(f"when the layers already hold {what}").add_mutually_exclusive_group()
+    group.add_argument("--replace", dest="existing", action="store_const", const="replace",
+                       help=f"empty the layers first (the old {what} are removed)")
+    group.add_argument("--append", dest="existing", action="store_const", const="append",
+                       help=f"keep the old {what} beside the new ones")
+
+
+def _range(text):
+    try:
+        low, high = (float(v) for v in text.split(","))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r}: write MIN,MAX") from None
+    if not (low <= high) or not all(map(lambda v: v == v and abs(v) != float("inf"), (low, high))):
+        raise argparse.ArgumentTypeError(f"{text!r}: MIN must be a number not above MAX")
+    return low, high
+
+
 def _add_output(parser, what):
     parser.add_argument(
         "-o",
@@ -183,6 +201,12 @@ def build_parser():
         "write --hole=X,Y when X is negative)",
     )
     place.add_argument("--hole-layer", metavar="LAYER", help="a layer of points, one inside each hole")
+    data = tri.add_argument_group("what to use (stored as the dialog's choices)")
+    data.add_argument("--points-layer", metavar="L1,L2", help="use the survey points of these layers only ('*': of every layer)")
+    data.add_argument("--breaklines-layer", metavar="L1,L2", help="use the break lines of these layers only ('*': of every layer)")
+    data.add_argument("--layer", metavar="LAYER", help="the layer that receives the triangles")
+    data.add_argument("--z-range", metavar="MIN,MAX", type=_range, help="leave out points outside these altitudes")
+    _add_existing(tri, "triangles")
     _add_dialog_options(tri)
     _add_output(tri, "model")
 
@@ -199,6 +223,14 @@ def build_parser():
         metavar="LAYER",
         help="the layer of the model's 3D faces (instead of the model-selection dialog)",
     )
+    plain = cn.add_argument_group("the contours in plain terms (stored as the contour model \"vexmont\")")
+    plain.add_argument("--interval", metavar="I", type=float, help="the interval of the index contours, e.g. 5")
+    plain.add_argument("--minor", metavar="I", type=float, help="the interval of the contours between, e.g. 1")
+    plain.add_argument("--from", dest="z_from", metavar="Z", type=float, help="no contour below this altitude")
+    plain.add_argument("--to", dest="z_to", metavar="Z", type=float, help="no contour above this altitude")
+    plain.add_argument("--smooth", choices=("none", "engine", "host", "spline"),
+                       help="plain polylines, smoothed by the engine, smoothed by this program, or splines")
+    _add_existing(cn, "contour lines")
     _add_dialog_options(cn)
     _add_output(cn, "contour lines")
 
@@ -273,6 +305,11 @@ def _triangulate(args):
     from .conversations import triangulate
 
     _choose_ui(args)
+    session = _session()
+    from .options import triangulation_options
+
+    triangulation_options(session.settings, points_layer=args.points_layer, breaklines_layer=args.breaklines_layer,
+                          layer=args.layer)
     r = triangulate(
         args.drawing,
         outline=args.outline,
@@ -280,21 +317,32 @@ def _triangulate(args):
         holes=args.hole,
         hole_layer=args.hole_layer,
         output=args.output,
-        session=_session(),
+        session=session,
+        existing=args.existing,
+        z_range=args.z_range,
+        contour_layers=_contour_model_layers(),
     )
+    _say("vexmont: " + r.read)
     parts = [f"{r.points} points", f"{r.break_lines} break lines"]
     if r.outline:
         parts.append(f"outline {r.outline}")
     if r.holes:
         parts.append(f"{r.holes} hole{'s' if r.holes != 1 else ''}")
-    print(f"{r.saved}: {r.triangles} triangles on layer {r.layer} from {', '.join(parts)}; log {r.log}")
+    print(f"{r.saved}: {r.triangles} triangles on layer {r.layer} from {', '.join(parts)}; "
+          f"altitudes {r.zmin:.3f} to {r.zmax:.3f}, plan area {r.area:.2f}; log {r.log}")
 
 
 def _contours(args):
     from .conversations import contours
 
     _choose_ui(args)
-    r = contours(args.drawing, faces_layer=args.faces_layer, output=args.output, session=_session())
+    session = _session()
+    from .options import contour_options
+
+    contour_options(session.settings, interval=args.interval, minor=args.minor, z_from=args.z_from, z_to=args.z_to,
+                    smooth=args.smooth)
+    r = contours(args.drawing, faces_layer=args.faces_layer, output=args.output, session=session,
+                 existing=args.existing)
     orders = ", ".join(f"{o.lines} at {o.interval:g} on {o.layer}" for o in r.orders) or "none"
     print(f"{r.saved}: {r.lines} contour lines of model {r.model!r} ({orders}) from {r.faces} faces of layer {r.faces_layer}")
 
@@ -310,10 +358,14 @@ def _render(args):
     print(f"{out}: {'plan' if not args.no_plan else 'picture'} of {args.drawing}")
 
 
-def _index_contours():
-    """The layer and interval of the coarsest active order of the current
-    contour model, whose lines get their altitude written; None when the
-    settings cannot say."""
+def _contour_model_layers():
+    """The layers the current contour model draws on (none when the settings
+    cannot say)."""
+    model = _current_contour_model()
+    return [o.layer for o in model.orders if o.active] if model else []
+
+
+def _current_contour_model():
     from .settings import SettingsStore, section_key
 
     try:
@@ -324,8 +376,17 @@ def _index_contours():
             if len(models) != 1:
                 return None
             name = models[0]
-        model = store.contour_model(name)
+        return store.contour_model(name)
     except HostError:
+        return None
+
+
+def _index_contours():
+    """The layer and interval of the coarsest active order of the current
+    contour model, whose lines get their altitude written; None when the
+    settings cannot say."""
+    model = _current_contour_model()
+    if model is None:
         return None
     for order in model.orders:
         if order.active and order.interval > 0:
@@ -334,7 +395,7 @@ def _index_contours():
 
 
 def _settings(args):
-    from .settings import SettingsStore, parse_contour_model, parse_reg_text, section_key
+    from .settings import SettingsStore, checked_value, parse_contour_model, parse_reg_text, section_key
 
     store = SettingsStore()
     key = section_key(args.section)
@@ -352,10 +413,13 @@ def _settings(args):
                 raise HostError(f"{current.key} has no value {name!r} (its values: {known})")
             if models and current.key.casefold() == section_key("courbes\\modeles").casefold():
                 parse_contour_model(name, value)
+        checked = []
         for item in args.set:
             name, _, value = item.partition("=")
             name = name.strip()
             spelled = next((n for n in current.values if n.casefold() == name.casefold()), name)
+            checked.append((spelled, value if models else checked_value(spelled, current.values.get(spelled), value)))
+        for spelled, value in checked:
             store.write(current.key, spelled, value)
     text = store.export(key)
     if args.reg:

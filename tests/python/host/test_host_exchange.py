@@ -339,7 +339,10 @@ def read_layer(path):
     return rows, (srs.GetAuthorityCode(None) if srs else None), ds
 
 
-def test_contours_go_to_a_geopackage_with_their_level_and_order(tmp_path, run_vexmont, model_drawing):
+def test_contours_go_to_a_geopackage_with_their_level_and_order(tmp_path, run_vexmont, model_drawing, store):
+    from vexmont_host.settings import section_key
+
+    store.write(section_key("courbes"), "modele", "Standard")
     out = tmp_path / "cn.gpkg"
     done = run_vexmont("export", model_drawing, "--contours", out, "--crs", "EPSG:2154")
     assert done.returncode == 0, done.stderr
@@ -442,8 +445,11 @@ def test_the_example_survey_in_3d(tmp_path, run_vexmont):
     survey = Path(__file__).resolve().parents[3] / "examples" / "survey.dxf"
     drawing = tmp_path / "survey.dxf"
     drawing.write_bytes(survey.read_bytes())
-    assert run_vexmont("triangulate", drawing, "--batch").returncode == 0
-    assert run_vexmont("contours", drawing, "--batch").returncode == 0
+    done = run_vexmont("triangulate", drawing, "--batch", "--layer", "MNT", "--points-layer", "TOPO_POINTS",
+                       "--breaklines-layer", "BREAKLINES")
+    assert done.returncode == 0, done.stderr
+    done = run_vexmont("contours", drawing, "--batch", "--faces-layer", "MNT", "--interval", "5", "--minor", "1")
+    assert done.returncode == 0, done.stderr
     page = tmp_path / "survey.html"
     done = run_vexmont("view", drawing, "-o", page)
     assert done.returncode == 0, done.stderr
