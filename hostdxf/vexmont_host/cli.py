@@ -87,10 +87,13 @@ examples:
 """
 
 RENDER_HELP = """\
-Draws a picture of the drawing, seen from above, so that the model and its
-contour lines can be looked at without a CAD program. Layers that are off
-or frozen are not shown. The picture's format follows the file's extension
-(.png, .svg, .pdf).
+Draws a plan of the drawing, seen from above, so that the model and its
+contour lines can be looked at without a CAD program: coordinates on the
+frame with a grid, a scale bar, a north arrow and a title; the index
+contours (the coarsest order of your contour model) carry their altitude;
+--shade fills the model's faces by altitude or with hill shading under the
+lines. Layers that are off or frozen are not shown. The picture's format
+follows the file's extension (.png, .svg, .pdf).
 """
 
 SETTINGS_HELP = """\
@@ -116,6 +119,11 @@ examples:
 """
 
 
+# The handler of each command, by its name; commands kept in modules of
+# their own add theirs while the parser is built.
+COMMANDS = {}
+
+
 class _Formatter(argparse.RawDescriptionHelpFormatter):
     def __init__(self, prog):
         super().__init__(prog, max_help_position=30)
@@ -133,6 +141,24 @@ def _add_dialog_options(parser):
         metavar="FILE",
         help="answer the dialogs from a script FILE (automated runs)",
     )
+
+
+def _add_existing(parser, what):
+    group = parser.add_argument_group(f"when the layers already hold {what}").add_mutually_exclusive_group()
+    group.add_argument("--replace", dest="existing", action="store_const", const="replace",
+                       help=f"empty the layers first (the old {what} are removed)")
+    group.add_argument("--append", dest="existing", action="store_const", const="append",
+                       help=f"keep the old {what} beside the new ones")
+
+
+def _range(text):
+    try:
+        low, high = (float(v) for v in text.split(","))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r}: write MIN,MAX") from None
+    if not (low <= high) or not all(map(lambda v: v == v and abs(v) != float("inf"), (low, high))):
+        raise argparse.ArgumentTypeError(f"{text!r}: MIN must be a number not above MAX")
+    return low, high
 
 
 def _add_output(parser, what):
@@ -175,6 +201,12 @@ def build_parser():
         "write --hole=X,Y when X is negative)",
     )
     place.add_argument("--hole-layer", metavar="LAYER", help="a layer of points, one inside each hole")
+    data = tri.add_argument_group("what to use (stored as the dialog's choices)")
+    data.add_argument("--points-layer", metavar="L1,L2", help="use the survey points of these layers only ('*': of every layer)")
+    data.add_argument("--breaklines-layer", metavar="L1,L2", help="use the break lines of these layers only ('*': of every layer)")
+    data.add_argument("--layer", metavar="LAYER", help="the layer that receives the triangles")
+    data.add_argument("--z-range", metavar="MIN,MAX", type=_range, help="leave out points outside these altitudes")
+    _add_existing(tri, "triangles")
     _add_dialog_options(tri)
     _add_output(tri, "model")
 
@@ -191,6 +223,14 @@ def build_parser():
         metavar="LAYER",
         help="the layer of the model's 3D faces (instead of the model-selection dialog)",
     )
+    plain = cn.add_argument_group("the contours in plain terms (stored as the contour model \"vexmont\")")
+    plain.add_argument("--interval", metavar="I", type=float, help="the interval of the index contours, e.g. 5")
+    plain.add_argument("--minor", metavar="I", type=float, help="the interval of the contours between, e.g. 1")
+    plain.add_argument("--from", dest="z_from", metavar="Z", type=float, help="no contour below this altitude")
+    plain.add_argument("--to", dest="z_to", metavar="Z", type=float, help="no contour above this altitude")
+    plain.add_argument("--smooth", choices=("none", "engine", "host", "spline"),
+                       help="plain polylines, smoothed by the engine, smoothed by this program, or splines")
+    _add_existing(cn, "contour lines")
     _add_dialog_options(cn)
     _add_output(cn, "contour lines")
 
@@ -209,6 +249,16 @@ def build_parser():
     rd.add_argument(
         "--background", choices=("light", "dark"), default="light", help="white (default) or dark background"
     )
+    rd.add_argument("--title", help="the plan's title (default: the drawing's file name)")
+    rd.add_argument(
+        "--shade", choices=("altitude", "hill"), help="fill the model's faces by altitude, or by altitude with hill shading"
+    )
+    rd.add_argument(
+        "--no-labels", action="store_true", help="no altitude labels on the index contours (the coarsest order)"
+    )
+    rd.add_argument(
+        "--no-plan", action="store_true", help="the bare picture: no frame, grid, scale bar, north arrow or title"
+    )
 
     st = commands.add_parser(
         "settings",
@@ -222,6 +272,10 @@ def build_parser():
         "--set", metavar="NAME=VALUE", action="append", default=[], help="change a value first (repeatable)"
     )
     st.add_argument("--reg", action="store_true", help="print the section in the text form vexmont-reg imports")
+
+    from .commands import exchange
+
+    COMMANDS.update(exchange.register(commands, _Formatter))
     return parser
 
 
@@ -251,6 +305,11 @@ def _triangulate(args):
     from .conversations import triangulate
 
     _choose_ui(args)
+    session = _session()
+    from .options import triangulation_options
+
+    triangulation_options(session.settings, points_layer=args.points_layer, breaklines_layer=args.breaklines_layer,
+                          layer=args.layer)
     r = triangulate(
         args.drawing,
         outline=args.outline,
@@ -258,21 +317,32 @@ def _triangulate(args):
         holes=args.hole,
         hole_layer=args.hole_layer,
         output=args.output,
-        session=_session(),
+        session=session,
+        existing=args.existing,
+        z_range=args.z_range,
+        contour_layers=_contour_model_layers(),
     )
+    _say("vexmont: " + r.read)
     parts = [f"{r.points} points", f"{r.break_lines} break lines"]
     if r.outline:
         parts.append(f"outline {r.outline}")
     if r.holes:
         parts.append(f"{r.holes} hole{'s' if r.holes != 1 else ''}")
-    print(f"{r.saved}: {r.triangles} triangles on layer {r.layer} from {', '.join(parts)}; log {r.log}")
+    print(f"{r.saved}: {r.triangles} triangles on layer {r.layer} from {', '.join(parts)}; "
+          f"altitudes {r.zmin:.3f} to {r.zmax:.3f}, plan area {r.area:.2f}; log {r.log}")
 
 
 def _contours(args):
     from .conversations import contours
 
     _choose_ui(args)
-    r = contours(args.drawing, faces_layer=args.faces_layer, output=args.output, session=_session())
+    session = _session()
+    from .options import contour_options
+
+    contour_options(session.settings, interval=args.interval, minor=args.minor, z_from=args.z_from, z_to=args.z_to,
+                    smooth=args.smooth)
+    r = contours(args.drawing, faces_layer=args.faces_layer, output=args.output, session=session,
+                 existing=args.existing)
     orders = ", ".join(f"{o.lines} at {o.interval:g} on {o.layer}" for o in r.orders) or "none"
     print(f"{r.saved}: {r.lines} contour lines of model {r.model!r} ({orders}) from {r.faces} faces of layer {r.faces_layer}")
 
@@ -282,12 +352,50 @@ def _render(args):
     from .render import render
 
     layers = split_layer_list(args.layers) if args.layers else None
-    out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers)
-    print(f"{out}: picture of {args.drawing}")
+    labels = None if args.no_labels or args.no_plan else _index_contours()
+    out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers,
+                 plan=not args.no_plan, title=args.title, shade=args.shade, labels=labels)
+    print(f"{out}: {'plan' if not args.no_plan else 'picture'} of {args.drawing}")
+
+
+def _contour_model_layers():
+    """The layers the current contour model draws on (none when the settings
+    cannot say)."""
+    model = _current_contour_model()
+    return [o.layer for o in model.orders if o.active] if model else []
+
+
+def _current_contour_model():
+    from .settings import SettingsStore, section_key
+
+    try:
+        store = SettingsStore()
+        name = store.section("courbes").text("modele").strip()
+        if not name:
+            models = list(store.key(section_key("courbes\\modeles")).values)
+            if len(models) != 1:
+                return None
+            name = models[0]
+        return store.contour_model(name)
+    except HostError:
+        return None
+
+
+def _index_contours():
+    """The layer and interval of the coarsest active order of the current
+    contour model, whose lines get their altitude written; None when the
+    settings cannot say."""
+    model = _current_contour_model()
+    if model is None:
+        return None
+    for order in model.orders:
+        if order.active and order.interval > 0:
+            return [(order.layer, order.interval)]
+    return None
 
 
 def _settings(args):
-    from .settings import SettingsStore, parse_contour_model, parse_reg_text, section_key
+    from .settings import SettingsStore, checked_value, parse_contour_model, parse_reg_text, section_key
 
     store = SettingsStore()
     key = section_key(args.section)
@@ -305,10 +413,13 @@ def _settings(args):
                 raise HostError(f"{current.key} has no value {name!r} (its values: {known})")
             if models and current.key.casefold() == section_key("courbes\\modeles").casefold():
                 parse_contour_model(name, value)
+        checked = []
         for item in args.set:
             name, _, value = item.partition("=")
             name = name.strip()
             spelled = next((n for n in current.values if n.casefold() == name.casefold()), name)
+            checked.append((spelled, value if models else checked_value(spelled, current.values.get(spelled), value)))
+        for spelled, value in checked:
             store.write(current.key, spelled, value)
     text = store.export(key)
     if args.reg:
@@ -323,7 +434,7 @@ def _settings(args):
         print()
 
 
-COMMANDS = {"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings}
+COMMANDS.update({"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings})
 
 
 def main(argv=None):

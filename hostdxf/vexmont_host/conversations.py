@@ -112,6 +112,58 @@ class TriangulationResult:
     saved: Path
     backup: Path | None
     erased: int = 0
+    zmin: float = 0.0  # the model's altitude range and plan area
+    zmax: float = 0.0
+    area: float = 0.0
+    read: str = ""  # what was read, for the summary
+    left_out: int = 0  # points outside --z-range
+    suspicious: int = 0  # points far from their neighbours' altitude
+
+
+def on_layer(drawing, name):
+    """How many entities of the model space are on this layer."""
+    folded = name.strip().casefold()
+    return sum(1 for e in drawing.msp if e.dxf.layer.casefold() == folded)
+
+
+def check_layer_free(drawing, layers, empties, existing, what, option_hint="--replace or --append"):
+    """A command that draws on layers that already hold entities, with
+    settings that do not empty them, stops: a re-run would draw a second copy
+    over the first. `existing` is "replace" (empty them), "append" (keep
+    both) or None. Returns the layers to empty."""
+    if empties or existing == "replace":
+        return list(layers)
+    if existing == "append":
+        return []
+    taken = [(name, on_layer(drawing, name)) for name in layers]
+    taken = [(n, c) for n, c in taken if c]
+    if taken:
+        listed = ", ".join(f"{n} ({c} entities)" for n, c in taken)
+        raise HostError(
+            f"{what} would be drawn over what is already there: layer {listed}, and the settings do not empty it; "
+            f"run again with --replace to empty it first, or --append to keep both")
+    return []
+
+
+def altitude_outliers(points, neighbours=8, factor=10.0):
+    """The points whose altitude is far from their neighbours' (a point
+    recorded at z = 0 among points at 300 m): more than `factor` times the
+    typical gap between a point and the median of its nearest neighbours,
+    and more than a thousandth of the altitude range. Returns their indices."""
+    pts = np.asarray(points, dtype=np.float64)
+    n = len(pts)
+    if n < neighbours + 2:
+        return np.zeros(0, dtype=np.int64)
+    from scipy.spatial import cKDTree
+
+    tree = cKDTree(pts[:, :2])
+    _, idx = tree.query(pts[:, :2], k=neighbours + 1)
+    around = np.median(pts[idx[:, 1:], 2], axis=1)
+    gap = np.abs(pts[:, 2] - around)
+    typical = float(np.median(gap))
+    span = float(np.ptp(pts[:, 2]))
+    limit = max(factor * typical, 1e-3 * span, 1e-9)
+    return np.flatnonzero(gap > limit)
 
 
 def _stamp(path):
@@ -148,13 +200,20 @@ def _outline(drawing, handle, layer):
     return None
 
 
-def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=None, output=None, session=None):
+def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=None, output=None, session=None,
+                existing=None, z_range=None, contour_layers=()):
     """Builds the terrain model of a drawing and draws its triangles.
 
     `outline` is the handle of the polyline that bounds the model and
     `outline_layer` a layer holding it; `holes` are X,Y positions, one inside
     each hole, and `hole_layer` a layer of points marking them. They are used
-    when the triangulation settings ask for an outline and for holes."""
+    when the triangulation settings ask for an outline and for holes.
+
+    `existing` says what to do with faces already on the model's layer when
+    the settings do not empty it ("replace", "append", or stop); `z_range`
+    (low, high) leaves out points outside it; `contour_layers` are layers of
+    lines derived from a model (contours drawn by this program), never read
+    as break lines."""
     session = session or Session()
     drawing = Drawing.open(path)
     target = Path(output) if output else drawing.path
@@ -195,6 +254,24 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             points = _points_array(drawing.points(layers), drawing.block_points(layers))
         else:
             points = drawing.points(layers)
+        if hole_layer and len(points):
+            # The points that mark the holes are no survey points.
+            marks = _points_array(drawing.points([hole_layer]), drawing.block_points([hole_layer]))
+            if len(marks):
+                marked = {tuple(m) for m in marks.tolist()}
+                keep = np.array([tuple(p) not in marked for p in points.tolist()], dtype=bool)
+                if not keep.all():
+                    session.report(f"{int((~keep).sum())} hole marks of layer {hole_layer} are not used as survey points")
+                points = points[keep]
+
+    left_out = 0
+    if z_range is not None and len(points):
+        low, high = z_range
+        inside = (points[:, 2] >= low) & (points[:, 2] <= high)
+        left_out = int((~inside).sum())
+        if left_out:
+            session.report(f"{left_out} points outside the altitudes {low:g} to {high:g} are left out")
+        points = points[inside]
 
     break_lines = []
     if use_breaks:
@@ -203,10 +280,48 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             session.report("the break-line layer filter names no layer: 3D polylines of every layer are used")
             layers = None
         skip = outline_line.handle if outline_line is not None else None
-        break_lines = [p for p in drawing.polylines(layers, kinds=("3d",)) if p.handle != skip and len(p.points)]
+        derived = {name.casefold() for name in contour_layers}
+        # 3D polylines, and flat polylines with an elevation (digitised
+        # contours): but not the contour lines drawn from a model.
+        for p in drawing.polylines(layers):
+            if p.handle == skip or not len(p.points):
+                continue
+            if p.kind != "3d" and p.layer.casefold() in derived:
+                continue
+            break_lines.append(p)
+        flat = sum(1 for p in break_lines if p.kind != "3d")
+        if flat:
+            session.report(f"{flat} 2D polylines are used as break lines at their elevation")
 
     if not len(points) and not break_lines:
-        raise HostError(f"{drawing.path}: the drawing holds nothing to triangulate with the current settings")
+        looked = []
+        if use_points:
+            what = "block references" if s.flag("blocs") else "POINTs and block references" if s.flag("pointsblocs") else "POINTs"
+            where = s.text("edCalqPoints").strip() if s.flag("cbFiltCalqPoints") else "every layer"
+            looked.append(f"{what} on {where}")
+        if use_breaks:
+            where = s.text("edCalqRup").strip() if s.flag("cbFiltCalqRup") else "every layer"
+            looked.append(f"polylines on {where}")
+        existing_layers = ", ".join(sorted((l.name for l in drawing.layers()), key=str.casefold))
+        raise HostError(
+            f"{drawing.path}: the drawing holds nothing to triangulate with the current settings "
+            f"(looked for {' and '.join(looked) or 'nothing: the settings use neither points nor break lines'}; "
+            f"the drawing's layers: {existing_layers})")
+
+    zs = [points[:, 2]] if len(points) else []
+    zs += [line.points[:, 2] for line in break_lines]
+    allz = np.concatenate(zs)
+    vertices = sum(len(line.points) for line in break_lines)
+    if len(allz) > 2 and np.ptp(allz) == 0:
+        session.report(f"every point is at the altitude {allz[0]:g}: the model will be flat")
+    suspicious = altitude_outliers(points) if len(points) else np.zeros(0, dtype=np.int64)
+    if len(suspicious):
+        shown = ", ".join(f"({points[i, 0]:.2f}, {points[i, 1]:.2f}, z {points[i, 2]:.2f})" for i in suspicious[:5])
+        more = f" and {len(suspicious) - 5} more" if len(suspicious) > 5 else ""
+        session.report(f"warning: {len(suspicious)} points are far from the altitude of their neighbours: "
+                       f"{shown}{more}; check them, or leave them out with --z-range MIN,MAX")
+
+    to_empty = check_layer_free(drawing, [layer], s.flag("cbDelCalq"), existing, "the model")
 
     if use_outline and outline_line is None:
         session.report("the settings ask for an outline but none was given (--outline): the model is not bounded")
@@ -263,9 +378,12 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     corners = np.asarray(eng.AXPoints, dtype=np.float64)
     if corners.size != 9 * count:
         raise EngineFailure(f"the engine announced {count} triangles but returned {corners.size} coordinates")
-    erased = drawing.erase_layer(layer) if s.flag("cbDelCalq") else 0
-    for triangle in corners.reshape(count, 3, 3):
+    erased = sum(drawing.erase_layer(name) for name in to_empty)
+    tri = corners.reshape(count, 3, 3)
+    for triangle in tri:
         drawing.add_face(triangle, layer)
+    u, v = tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 0]
+    area = float(0.5 * np.abs(u[:, 0] * v[:, 1] - u[:, 1] * v[:, 0]).sum())
     saved, backup = drawing.save(target)
     return TriangulationResult(
         triangles=count,
@@ -278,6 +396,13 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
         saved=saved,
         backup=backup,
         erased=erased,
+        zmin=float(tri[:, :, 2].min()),
+        zmax=float(tri[:, :, 2].max()),
+        area=area,
+        read=f"read {len(points)} points and {len(break_lines)} break lines ({vertices} vertices), "
+             f"altitudes {allz.min():.3f} to {allz.max():.3f}",
+        left_out=left_out,
+        suspicious=len(suspicious),
     )
 
 
@@ -337,7 +462,7 @@ def _draw_contour(drawing, line, order, entity, density):
     drawing.add_polyline(line, order.layer, order.colour, order.width, closed=closed, kind="lw")
 
 
-def contours(path, *, faces_layer=None, output=None, session=None):
+def contours(path, *, faces_layer=None, output=None, session=None, existing=None):
     """Draws the contour lines of the terrain model held by a layer of 3D
     faces, with the contour model and options of the contour dialog."""
     session = session or Session()
@@ -375,9 +500,9 @@ def contours(path, *, faces_layer=None, output=None, session=None):
         active = [(k, o) for k, o in enumerate(model.orders, 1) if o.active]
         if not active:
             raise HostError(f"the contour model {model.name!r} has no active order")
-        if courbes.flag("effcalq"):
-            for name in dict.fromkeys(o.layer for _, o in active):
-                drawing.erase_layer(name)
+        for name in check_layer_free(drawing, list(dict.fromkeys(o.layer for _, o in active)),
+                                     courbes.flag("effcalq"), existing, "the contour lines"):
+            drawing.erase_layer(name)
         for number, order in active:
             if order.interval <= 0:
                 session.report(f"order {number} of model {model.name!r} has no interval and is skipped")

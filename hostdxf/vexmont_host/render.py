@@ -63,9 +63,16 @@ def _frontend_class():
     return PictureFrontend
 
 
-def render(path, output, *, dpi=150, width=12.0, background="light", layers=None):
+def render(path, output, *, dpi=150, width=12.0, background="light", layers=None, plan=True, title=None,
+           shade=None, labels=None):
     """Draws the drawing into `output`; `width` is the picture's width in
-    inches (its height follows the drawing), `layers` limits what is shown."""
+    inches (its height follows the drawing), `layers` limits what is shown.
+
+    With `plan` the picture is a plan: coordinates on the frame and a grid,
+    a scale bar, a north arrow and a title. `shade` ("altitude" or "hill")
+    fills the model's faces under the lines; `labels` is a list of (layer,
+    interval): contour lines of those layers at a multiple of the interval
+    get their altitude written along them."""
     import matplotlib
 
     matplotlib.use("Agg")
@@ -87,6 +94,12 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     fmt = output.suffix.lstrip(".").lower() or "png"
 
     msp = drawing.msp
+    if layers is not None:
+        known = {layer.name.casefold() for layer in drawing.layers()}
+        missing = [name for name in layers if name.strip().casefold() not in known]
+        if missing:
+            names = ", ".join(sorted((layer.name for layer in drawing.layers()), key=str.casefold)) or "none"
+            raise DrawingError(f"{path} has no layer {', '.join(missing)} (its layers: {names}); no picture was written")
     shown = _layer_test(layers)
     extent = bbox.extents((e for e in msp if shown(e.dxf.layer)), fast=True)
     size_x, size_y = (extent.size.x, extent.size.y) if extent.has_data else (1.0, 1.0)
@@ -95,14 +108,21 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     try:
         if fmt not in fig.canvas.get_supported_filetypes():
             raise DrawingError(f"{output}: unknown picture format {fmt!r} (use .png, .svg or .pdf)")
-        ax = fig.add_axes((0.01, 0.01, PLAN - 0.02, 0.98))
+        box = (0.09, 0.07, PLAN - 0.11, 0.86) if plan else (0.01, 0.01, PLAN - 0.02, 0.98)
+        ax = fig.add_axes(box)
         colour = BACKGROUNDS[background]
         props = LayoutProperties.from_layout(msp)
         props.set_colors(colour)
-        pixel = max(size_x, 1e-9) / (width * dpi * (PLAN - 0.02))
+        pixel = max(size_x, 1e-9) / (width * dpi * box[2])
+        if shade:
+            from .plan import shade_faces
+
+            shade_faces(ax, fig, drawing, shown, shade, colour, legend_box=(PLAN + 0.02, 0.08, 0.015, 0.35))
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
-        # The model's faces first, so that points, lines and contours show on top.
-        for faces, last in ((True, False), (False, True)):
+        # The model's faces first, so that points, lines and contours show on
+        # top; under a fill the faces are the fill.
+        passes = ((False, True),) if shade else ((True, False), (False, True))
+        for faces, last in passes:
             frontend.draw_layout(
                 msp,
                 finalize=last,
@@ -116,6 +136,12 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 for name, (c, kind) in frontend.legend.items()
             ]
             fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
+        if plan:
+            from .plan import contour_labels, furnish
+
+            if labels:
+                contour_labels(ax, drawing, shown, labels, background=colour)
+            furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent)
         fig.set_facecolor(colour)
         _write(fig, output, fmt, dpi)
     finally:

@@ -24,13 +24,66 @@ class SettingsError(HostError):
     """The settings store cannot be read, or holds something unusable."""
 
 
+# English names of the sections, beside the stored ones.
+SECTION_ALIASES = {
+    "contours": "courbes",
+    "contour-models": "courbes\\modeles",
+    "contour-labels": "courbes\\cotations",
+    "model-selection": "selectionmnt",
+}
+
+
 def section_key(section):
-    """The key of a section name ("triangulation", "courbes\\modeles"); a
-    full key path ("Software\\...") is taken as it is."""
+    """The key of a section name ("triangulation", "courbes\\modeles", or an
+    English alias such as "contours"); a full key path ("Software\\...") is
+    taken as it is."""
     key = section.strip().strip("\\")
+    key = SECTION_ALIASES.get(key.casefold(), key)
     if key.casefold() == PRODUCT_KEY.casefold() or key.casefold().startswith("software\\"):
         return key
     return PRODUCT_KEY + ("\\" + key if key else "")
+
+
+FLAG_WORDS = {"1": "1", "0": "0", "yes": "1", "no": "0", "on": "1", "off": "0", "true": "1", "false": "0"}
+
+
+def checked_value(name, current, value):
+    """The value to store for `name`, given what the store holds now: a check
+    box or radio button takes 1 or 0 (yes/no, on/off), a number a number.
+    Raises SettingsError with what is expected."""
+    if not isinstance(current, str):
+        return value
+    if current in ("0", "1") and (name[:2].casefold() in ("cb", "rb") or name.casefold() in _FLAGS):
+        flag = FLAG_WORDS.get(value.strip().casefold())
+        if flag is None:
+            raise SettingsError(f"{name} is a choice that is on or off: give 1 or 0 (not {value!r})")
+        return flag
+    try:
+        float(current)
+        numeric = True
+    except ValueError:
+        numeric = False
+    if numeric and current.strip():
+        try:
+            number = float(value)
+        except ValueError:
+            raise SettingsError(f"{name} is a number (now {current}): {value!r} is not one") from None
+        if number != number or number in (float("inf"), float("-inf")):
+            raise SettingsError(f"{name} is a number: {value!r} is not a finite one")
+        if "." in current:
+            places = len(current.split(".", 1)[1])
+            return f"{number:.{places}f}"
+        if "." in value.strip() or "e" in value.casefold():
+            if number != int(number):
+                raise SettingsError(f"{name} is a whole number (now {current}): {value!r} is not one")
+            return str(int(number))
+        return value.strip()
+    return value
+
+
+# Choices stored as 1 or 0 whose names do not start with cb or rb.
+_FLAGS = {"points", "blocs", "pointsblocs", "filtalt", "entpol", "entpollis", "entspl", "lisimp", "lispl", "liint",
+          "simplify", "effcalq", "modmanu", "modline", "modinter", "surcourbe", "ajuster", "decalage", "orienter", "selec"}
 
 
 def find_tool():

@@ -316,9 +316,19 @@ def test_the_stored_entity_type_decides_how_lines_are_drawn(model_drawing, priva
 def test_the_layer_of_the_model_can_be_named_instead_of_asked(model_drawing, private):
     contour_settings(private, effcalq=0)
     eng = ContourEngine()
-    contours(model_drawing, faces_layer="MNT", session=Session(eng, private))
+    contours(model_drawing, faces_layer="MNT", session=Session(eng, private), existing="append")
     assert eng.codes()[:2] == [180, 181]
     assert len([e for e in Drawing.open(model_drawing).msp if e.dxf.layer == "CN5"]) == 3  # old one kept
+
+
+def test_contours_over_old_ones_stop_unless_told_what_to_do(model_drawing, private):
+    contour_settings(private, effcalq=0)
+    before = model_drawing.read_bytes()
+    with pytest.raises(HostError, match=r"layer CN5 \(1 entities\).*--replace.*--append"):
+        contours(model_drawing, faces_layer="MNT", session=Session(ContourEngine(), private))
+    assert model_drawing.read_bytes() == before
+    contours(model_drawing, faces_layer="MNT", session=Session(ContourEngine(), private), existing="replace")
+    assert len([e for e in Drawing.open(model_drawing).msp if e.dxf.layer == "CN5"]) == 2  # only the new ones
 
 
 @pytest.mark.parametrize(
