@@ -23,6 +23,7 @@ def faces_on(path, layer):
 
 
 def test_a_second_run_is_refused_unless_told_to_replace_or_append(run_vexmont, survey):
+    assert run_vexmont("settings", "triangulation", "--set", "cbDelCalq=0").returncode == 0
     first = run_vexmont("triangulate", survey, *BASE)
     assert first.returncode == 0, first.stderr
     n = len(faces_on(survey, "TIN"))
@@ -39,7 +40,7 @@ def test_a_second_run_is_refused_unless_told_to_replace_or_append(run_vexmont, s
 
 
 def test_the_interval_option_reaches_the_contours_each_order_on_its_layer(run_vexmont, survey):
-    assert run_vexmont("triangulate", survey, *BASE).returncode == 0
+    assert run_vexmont("triangulate", survey, *BASE, "--replace").returncode == 0
     done = run_vexmont("contours", survey, "--batch", "--faces-layer", "TIN", "--interval", "2", "--minor", "0.5",
                        "--smooth", "none")
     assert done.returncode == 0, done.stderr
