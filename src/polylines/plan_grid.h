@@ -1,0 +1,159 @@
+#pragma once
+// A fixed grid over positions in plan, for the polyline tools' searches
+// "the first item, in list order, within reach of this position". The grid
+// only narrows the search: it offers every item that can pass the caller's
+// exact test, cell by cell and in increasing id within a cell, and the
+// caller applies its own test, so the answers are those of a full scan.
+//
+// Why the offered cells are enough: an exact test |a - b| <= reach (or a
+// squared plan distance <= reach squared) passes only for b within reach
+// of a up to a few roundings; the query widens its range by more than
+// those roundings, and since a correctly rounded division by a positive
+// cell size never decreases, floor(b / cell) lies within the floors of the
+// widened range. Cells are at least 2^-40 of the largest coordinate, so
+// every cell index fits an integer; a reach that is not finite puts every
+// item in one cell.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vx::polylines::detail {
+
+class PlanGrid {
+ public:
+  PlanGrid() = default;
+
+  // Files item i at (xs[i], ys[i]), for searches within `reach` (>= 0).
+  PlanGrid(std::span<const double> xs, std::span<const double> ys, double reach) { Build(xs, ys, reach); }
+
+  void Build(std::span<const double> xs, std::span<const double> ys, double reach) {
+    const std::size_t n = xs.size();
+    double scale = 0;
+    for (std::size_t i = 0; i < n; ++i) scale = std::max({scale, std::abs(xs[i]), std::abs(ys[i])});
+    reach_ = reach;
+    single_ = !std::isfinite(reach) || !std::isfinite(scale);
+    cell_ = std::max({2 * reach, std::ldexp(scale, -40), 1e-300});
+    if (!std::isfinite(cell_)) single_ = true;
+    struct Keyed {
+      std::int64_t kx, ky;
+      std::uint32_t id;
+    };
+    std::vector<Keyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      keyed[i] = {single_ ? 0 : Key(xs[i]), single_ ? 0 : Key(ys[i]), static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.kx != b.kx) return a.kx < b.kx;
+      if (a.ky != b.ky) return a.ky < b.ky;
+      return a.id < b.id;
+    });
+    ids_.resize(n);
+    cells_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      ids_[i] = keyed[i].id;
+      if (i == 0 || keyed[i].kx != keyed[i - 1].kx || keyed[i].ky != keyed[i - 1].ky) {
+        cells_.push_back({keyed[i].kx, keyed[i].ky, static_cast<std::uint32_t>(i), 0});
+      }
+      cells_.back().end = static_cast<std::uint32_t>(i + 1);
+    }
+    kxMin_ = kyMin_ = 0;
+    kxMax_ = kyMax_ = -1;
+    if (!cells_.empty()) {
+      kxMin_ = cells_.front().kx;
+      kxMax_ = cells_.back().kx;
+      kyMin_ = kyMax_ = cells_.front().ky;
+      for (const Cell& c : cells_) {
+        kyMin_ = std::min(kyMin_, c.ky);
+        kyMax_ = std::max(kyMax_, c.ky);
+      }
+    }
+    // Open addressing over the cells, for the lookups of a query.
+    std::size_t slots = 16;
+    while (slots < 2 * cells_.size()) slots *= 2;
+    table_.assign(slots, kEmpty);
+    for (std::uint32_t c = 0; c < cells_.size(); ++c) {
+      std::size_t s = Hash(cells_[c].kx, cells_[c].ky) & (slots - 1);
+      while (table_[s] != kEmpty) s = (s + 1) & (slots - 1);
+      table_[s] = c;
+    }
+  }
+
+  // visit(ids) for each cell that may hold an item within reach of (x, y);
+  // ids ascend within a cell. visit returns false to end the query.
+  template <class Visit>
+  void ForEachCell(double x, double y, Visit visit) const {
+    if (cells_.empty() || std::isnan(x) || std::isnan(y)) return;
+    if (single_) {
+      visit(Ids(cells_.front()));
+      return;
+    }
+    std::int64_t xlo, xhi, ylo, yhi;
+    if (!Range(x, kxMin_, kxMax_, xlo, xhi) || !Range(y, kyMin_, kyMax_, ylo, yhi)) return;
+    const double spanned = double(xhi - xlo + 1) * double(yhi - ylo + 1);
+    if (spanned > double(cells_.size())) {
+      for (const Cell& c : cells_) {
+        if (c.kx >= xlo && c.kx <= xhi && c.ky >= ylo && c.ky <= yhi && !visit(Ids(c))) return;
+      }
+      return;
+    }
+    for (std::int64_t kx = xlo; kx <= xhi; ++kx) {
+      for (std::int64_t ky = ylo; ky <= yhi; ++ky) {
+        const Cell* c = Find(kx, ky);
+        if (c && !visit(Ids(*c))) return;
+      }
+    }
+  }
+
+ private:
+  struct Cell {
+    std::int64_t kx, ky;
+    std::uint32_t begin, end;
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  std::int64_t Key(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
+
+  // The cells along one axis that can hold a coordinate within reach of v,
+  // clipped to the cells in use; false when none is in use.
+  bool Range(double v, std::int64_t kMin, std::int64_t kMax, std::int64_t& lo, std::int64_t& hi) const {
+    const double widen = reach_ * (1 + 1e-9) + std::abs(v) * 4.5e-16 + 1e-300;
+    const double qlo = std::floor((v - widen) / cell_);
+    const double qhi = std::floor((v + widen) / cell_);
+    if (qhi < double(kMin) || qlo > double(kMax)) return false;
+    lo = qlo < double(kMin) ? kMin : static_cast<std::int64_t>(qlo);
+    hi = qhi > double(kMax) ? kMax : static_cast<std::int64_t>(qhi);
+    return lo <= hi;
+  }
+
+  static std::size_t Hash(std::int64_t kx, std::int64_t ky) {
+    std::uint64_t h = static_cast<std::uint64_t>(kx) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(ky) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+  }
+
+  const Cell* Find(std::int64_t kx, std::int64_t ky) const {
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t s = Hash(kx, ky) & mask;; s = (s + 1) & mask) {
+      const std::uint32_t c = table_[s];
+      if (c == kEmpty) return nullptr;
+      if (cells_[c].kx == kx && cells_[c].ky == ky) return &cells_[c];
+    }
+  }
+
+  std::span<const std::uint32_t> Ids(const Cell& c) const { return {ids_.data() + c.begin, ids_.data() + c.end}; }
+
+  double reach_ = 0;
+  double cell_ = 1;
+  bool single_ = false;
+  std::int64_t kxMin_ = 0, kxMax_ = -1, kyMin_ = 0, kyMax_ = -1;
+  std::vector<std::uint32_t> ids_;
+  std::vector<Cell> cells_;
+  std::vector<std::uint32_t> table_;
+};
+
+}  // namespace vx::polylines::detail
