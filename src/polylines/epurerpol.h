@@ -4,8 +4,9 @@
 // falls exactly (same x, same y) onto a vertex kept further back, the first
 // one excepted. Altitudes take no part: a kept vertex keeps its own z.
 //
-// The look-back over the kept vertices is answered by a hash of their
-// exact plan positions, so a polyline costs one pass whatever its length.
+// The look-back over the kept vertices only matters for vertices whose
+// exact plan position recurs; those are found first, by sorting hashes of
+// the positions, so a polyline costs a few passes whatever its length.
 #include <cstdint>
 
 #include "geometry/fonctions_cao.h"

@@ -16,53 +16,59 @@ ModeJonction ModeDepuisIndex(std::int32_t itemIndex) {
   return ModeJonction::Segment;
 }
 
-// A polyline being extended, in its current orientation: reversing flips
-// the flag, and either end grows in constant time.
-struct TJonctionPol3D::Chain {
-  std::deque<TUnPoint3D> d;
-  bool flipped = false;
+void TJonctionPol3D::Chain::Reset(const TUnPoint3D* first, const TUnPoint3D* last) {
+  front.clear();
+  back.assign(first, last);
+  frontLow = backLow = 0;
+  flipped = false;
+}
 
-  const TUnPoint3D& First() const { return flipped ? d.back() : d.front(); }
-  const TUnPoint3D& Last() const { return flipped ? d.front() : d.back(); }
-  void Reverse() { flipped = !flipped; }
-  void RemoveLast() {
-    if (d.empty()) return;
-    flipped ? d.pop_front() : d.pop_back();
+void TJonctionPol3D::Chain::RemoveLast() {
+  if (flipped) {
+    if (FrontPart()) front.pop_back();
+    else if (BackPart()) ++backLow;
+  } else {
+    if (BackPart()) back.pop_back();
+    else if (FrontPart()) ++frontLow;
   }
-  void Append(const TUnPoint3D& p) { flipped ? d.push_front(p) : d.push_back(p); }
-  TPointList List() const {
-    std::vector<TUnPoint3D> v(d.begin(), d.end());
-    if (flipped) std::reverse(v.begin(), v.end());
-    TPointList out;
-    out.AddPoints(v);
-    return out;
-  }
-};
+}
+
+TPointList TJonctionPol3D::Chain::List() const {
+  std::vector<TUnPoint3D> v;
+  v.reserve(front.size() - frontLow + back.size() - backLow);
+  for (std::size_t i = front.size(); i > frontLow; --i) v.push_back(front[i - 1]);
+  v.insert(v.end(), back.begin() + static_cast<std::ptrdiff_t>(backLow), back.end());
+  if (flipped) std::reverse(v.begin(), v.end());
+  TPointList out;
+  out.AddPoints(v);
+  return out;
+}
 
 TJonctionPol3D::TJonctionPol3D(double tolerance, ModeJonction mode) : tolerance_(tolerance), mode_(mode) {}
 
 void TJonctionPol3D::Ajoute(std::string HD, const TPointList& points) {
   if (points.Count() == 0) throw EngineError("3D polyline joining: a polyline needs at least one vertex");
   handles_.push_back(std::move(HD));
-  polys_.emplace_back(points.Points().begin(), points.Points().end());
+  points_.insert(points_.end(), points.Points().begin(), points.Points().end());
+  start_.push_back(points_.size());
   absorbed_.push_back(0);
   // A polyline added after the handing out began joins the grid.
   prepared_ = false;
 }
 
 void TJonctionPol3D::Prepare() {
-  const std::size_t n = polys_.size();
+  const std::size_t n = handles_.size();
   endX_.assign(2 * n, 0.0);
   endY_.assign(2 * n, 0.0);
   for (std::size_t k = 0; k < n; ++k) {
-    if (polys_[k].empty()) {
-      // Handed out or absorbed: never a candidate, so any position will do.
-      continue;
-    }
-    endX_[2 * k] = polys_[k].front().x;
-    endY_[2 * k] = polys_[k].front().y;
-    endX_[2 * k + 1] = polys_[k].back().x;
-    endY_[2 * k + 1] = polys_[k].back().y;
+    // Handed out or absorbed polylines are never candidates; their ends
+    // are filed all the same.
+    const TUnPoint3D& first = points_[start_[k]];
+    const TUnPoint3D& last = points_[start_[k + 1] - 1];
+    endX_[2 * k] = first.x;
+    endY_[2 * k] = first.y;
+    endX_[2 * k + 1] = last.x;
+    endY_[2 * k + 1] = last.y;
   }
   grid_.Build(endX_, endY_, tolerance_ < 0 ? 0.0 : tolerance_);
   prepared_ = true;
@@ -72,7 +78,7 @@ std::int32_t TJonctionPol3D::NextMeeting(std::int32_t after, const TUnPoint3D& f
   std::int32_t best = -1;
   const std::uint32_t firstId = 2 * static_cast<std::uint32_t>(after + 1);
   const auto look = [&](const TUnPoint3D& end) {
-    grid_.ForEachCell(end.x, end.y, [&](std::span<const std::uint32_t> ids) {
+    grid_.ForEachCell(end.x, end.y, [&](std::span<const std::uint32_t> ids, std::size_t) {
       auto it = std::lower_bound(ids.begin(), ids.end(), firstId);
       for (; it != ids.end(); ++it) {
         const std::int32_t k = static_cast<std::int32_t>(*it / 2);
@@ -109,9 +115,10 @@ TReponseJonction TJonctionPol3D::Suivante() {
   }
   if (!prepared_) Prepare();
   r.HD = handles_[a];
-  Chain A;
-  A.d.assign(polys_[a].begin(), polys_[a].end());
-  std::vector<TUnPoint3D>().swap(polys_[a]);
+  Chain& A = chain_;
+  A.Reset(points_.data() + start_[a], points_.data() + start_[a + 1]);
+  // The cursor never comes back: the polyline counts as handed out.
+  absorbed_[a] = 1;
   bool changed = false;
   std::int32_t pos = cursor_;
   // A closed polyline takes nothing more; the check stands before every
@@ -119,9 +126,10 @@ TReponseJonction TJonctionPol3D::Suivante() {
   while (pos + 1 < n && !SameXYZ(A.First(), A.Last(), 1e-6)) {
     const std::int32_t j = NextMeeting(pos, A.First(), A.Last());
     if (j < 0) break;
-    std::vector<TUnPoint3D>& B = polys_[static_cast<std::size_t>(j)];
-    const TUnPoint3D bFirst = B.front();
-    const TUnPoint3D bLast = B.back();
+    const TUnPoint3D* B = points_.data() + start_[static_cast<std::size_t>(j)];
+    const std::size_t bCount = start_[static_cast<std::size_t>(j) + 1] - start_[static_cast<std::size_t>(j)];
+    const TUnPoint3D bFirst = B[0];
+    const TUnPoint3D bLast = B[bCount - 1];
     bool reverseB = false;
     if (SameXY(A.First(), bFirst, tolerance_)) {
       A.Reverse();
@@ -133,7 +141,7 @@ TReponseJonction TJonctionPol3D::Suivante() {
       reverseB = true;
     }
     // B's vertices in the order they join A.
-    const auto bAt = [&](std::size_t i) -> const TUnPoint3D& { return reverseB ? B[B.size() - 1 - i] : B[i]; };
+    const auto bAt = [&](std::size_t i) -> const TUnPoint3D& { return reverseB ? B[bCount - 1 - i] : B[i]; };
     bool dropBFirst = false;
     const double za = A.Last().z;
     const double zb = bAt(0).z;
@@ -143,8 +151,7 @@ TReponseJonction TJonctionPol3D::Suivante() {
       case ModeJonction::Segment: break;
     }
     if (mode_ != ModeJonction::Segment && !dropBFirst) A.RemoveLast();
-    for (std::size_t i = dropBFirst ? 1 : 0; i < B.size(); ++i) A.Append(bAt(i));
-    std::vector<TUnPoint3D>().swap(B);
+    for (std::size_t i = dropBFirst ? 1 : 0; i < bCount; ++i) A.Append(bAt(i));
     absorbed_[static_cast<std::size_t>(j)] = 1;
     changed = true;
     pos = j;

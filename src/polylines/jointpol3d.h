@@ -7,12 +7,11 @@
 // meeting vertices survives.
 //
 // The later polylines that can touch an end are found through a grid of
-// their (unchanging) ends, and a growing polyline is a double-ended queue
-// with an orientation flag, so reversing it costs nothing: a run over n
+// their (unchanging) ends, and a growing polyline grows at both ends with
+// an orientation flag, so reversing it costs nothing: a run over n
 // polylines costs about n, where a scan of every later polyline for each
 // one costs n squared. The answers are those of that scan.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,7 @@ class TJonctionPol3D {
 
   // Step 52. A polyline has at least one vertex.
   void Ajoute(std::string HD, const TPointList& points);
-  std::int32_t Count() const { return static_cast<std::int32_t>(polys_.size()); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(handles_.size()); }
   // The polyline of the last step 53 (-1 before the first).
   std::int32_t Curseur() const { return cursor_; }
 
@@ -55,7 +54,27 @@ class TJonctionPol3D {
   TReponseJonction Suivante();
 
  private:
-  struct Chain;
+  // A polyline being extended, in its current orientation: reversing
+  // flips the flag, and either end grows or shrinks in constant time. Its
+  // vertices are reverse(front[frontLow..]) then back[backLow..]; the two
+  // vectors are kept from one polyline to the next.
+  struct Chain {
+    std::vector<TUnPoint3D> front, back;
+    std::size_t frontLow = 0, backLow = 0;
+    bool flipped = false;
+
+    void Reset(const TUnPoint3D* first, const TUnPoint3D* last);
+    bool FrontPart() const { return front.size() > frontLow; }
+    bool BackPart() const { return back.size() > backLow; }
+    const TUnPoint3D& PhysFirst() const { return FrontPart() ? front.back() : back[backLow]; }
+    const TUnPoint3D& PhysLast() const { return BackPart() ? back.back() : front[frontLow]; }
+    const TUnPoint3D& First() const { return flipped ? PhysLast() : PhysFirst(); }
+    const TUnPoint3D& Last() const { return flipped ? PhysFirst() : PhysLast(); }
+    void Reverse() { flipped = !flipped; }
+    void RemoveLast();
+    void Append(const TUnPoint3D& p) { flipped ? front.push_back(p) : back.push_back(p); }
+    TPointList List() const;
+  };
   void Prepare();
   // The first polyline after `after`, not absorbed, with an end meeting
   // one of (first, last); -1 when none.
@@ -64,8 +83,12 @@ class TJonctionPol3D {
   double tolerance_;
   ModeJonction mode_;
   std::vector<std::string> handles_;
-  std::vector<std::vector<TUnPoint3D>> polys_;  // emptied once absorbed or handed out
+  // The vertices of every polyline, one after the other; polyline k holds
+  // [start_[k], start_[k + 1]).
+  std::vector<TUnPoint3D> points_;
+  std::vector<std::size_t> start_{0};
   std::vector<char> absorbed_;
+  Chain chain_;
   std::int32_t cursor_ = -1;
   bool prepared_ = false;
   std::vector<double> endX_, endY_;  // entry 2k: first vertex of k, 2k + 1: last

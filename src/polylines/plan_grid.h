@@ -69,7 +69,19 @@ class PlanGrid {
         kyMax_ = std::max(kyMax_, c.ky);
       }
     }
-    // Open addressing over the cells, for the lookups of a query.
+    // A compact extent gets a dense directory, in which neighbouring cells
+    // are neighbours in memory; a sparse one an open-addressing table.
+    dense_.clear();
+    table_.clear();
+    if (!cells_.empty()) {
+      const double extent = (double(kxMax_) - double(kxMin_) + 1) * (double(kyMax_) - double(kyMin_) + 1);
+      if (extent <= std::max(4.0 * double(cells_.size()), 4096.0)) {
+        ny_ = kyMax_ - kyMin_ + 1;
+        dense_.assign(static_cast<std::size_t>(extent), kEmpty);
+        for (std::uint32_t c = 0; c < cells_.size(); ++c) dense_[DenseIndex(cells_[c].kx, cells_[c].ky)] = c;
+        return;
+      }
+    }
     std::size_t slots = 16;
     while (slots < 2 * cells_.size()) slots *= 2;
     table_.assign(slots, kEmpty);
@@ -80,13 +92,15 @@ class PlanGrid {
     }
   }
 
-  // visit(ids) for each cell that may hold an item within reach of (x, y);
-  // ids ascend within a cell. visit returns false to end the query.
+  // visit(ids, slot) for each cell that may hold an item within reach of
+  // (x, y); ids ascend within a cell, and ids[i] is Order()[slot + i], so
+  // that a caller may keep its items' data in cell order beside the grid.
+  // visit returns false to end the query.
   template <class Visit>
   void ForEachCell(double x, double y, Visit visit) const {
     if (cells_.empty() || std::isnan(x) || std::isnan(y)) return;
     if (single_) {
-      visit(Ids(cells_.front()));
+      visit(Ids(cells_.front()), cells_.front().begin);
       return;
     }
     std::int64_t xlo, xhi, ylo, yhi;
@@ -94,17 +108,20 @@ class PlanGrid {
     const double spanned = double(xhi - xlo + 1) * double(yhi - ylo + 1);
     if (spanned > double(cells_.size())) {
       for (const Cell& c : cells_) {
-        if (c.kx >= xlo && c.kx <= xhi && c.ky >= ylo && c.ky <= yhi && !visit(Ids(c))) return;
+        if (c.kx >= xlo && c.kx <= xhi && c.ky >= ylo && c.ky <= yhi && !visit(Ids(c), c.begin)) return;
       }
       return;
     }
     for (std::int64_t kx = xlo; kx <= xhi; ++kx) {
       for (std::int64_t ky = ylo; ky <= yhi; ++ky) {
         const Cell* c = Find(kx, ky);
-        if (c && !visit(Ids(*c))) return;
+        if (c && !visit(Ids(*c), c->begin)) return;
       }
     }
   }
+
+  // The ids, cell after cell.
+  const std::vector<std::uint32_t>& Order() const { return ids_; }
 
  private:
   struct Cell {
@@ -136,7 +153,15 @@ class PlanGrid {
     return static_cast<std::size_t>(h);
   }
 
+  std::size_t DenseIndex(std::int64_t kx, std::int64_t ky) const {
+    return static_cast<std::size_t>((kx - kxMin_) * ny_ + (ky - kyMin_));
+  }
+
   const Cell* Find(std::int64_t kx, std::int64_t ky) const {
+    if (!dense_.empty()) {
+      const std::uint32_t c = dense_[DenseIndex(kx, ky)];
+      return c == kEmpty ? nullptr : &cells_[c];
+    }
     const std::size_t mask = table_.size() - 1;
     for (std::size_t s = Hash(kx, ky) & mask;; s = (s + 1) & mask) {
       const std::uint32_t c = table_[s];
@@ -154,6 +179,8 @@ class PlanGrid {
   std::vector<std::uint32_t> ids_;
   std::vector<Cell> cells_;
   std::vector<std::uint32_t> table_;
+  std::vector<std::uint32_t> dense_;
+  std::int64_t ny_ = 0;
 };
 
 }  // namespace vx::polylines::detail

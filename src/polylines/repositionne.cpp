@@ -10,25 +10,28 @@ using geometry::TUnPoint3D;
 TRepositionne::TRepositionne(TPointList points, double rayon) : points_(std::move(points)), rayonCarre_(rayon * rayon) {
   points_.SortByXY();
   const std::int32_t n = points_.Count();
-  xs_.resize(static_cast<std::size_t>(n));
-  ys_.resize(static_cast<std::size_t>(n));
+  std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    xs_[static_cast<std::size_t>(i)] = points_[i].x;
-    ys_[static_cast<std::size_t>(i)] = points_[i].y;
+    xs[static_cast<std::size_t>(i)] = points_[i].x;
+    ys[static_cast<std::size_t>(i)] = points_[i].y;
   }
   // A plan distance passes d * d <= r * r only within |r| of the vertex,
   // up to the roundings the grid allows for.
-  grid_.Build(xs_, ys_, std::isinf(rayonCarre_) ? rayonCarre_ : std::abs(rayon));
+  grid_.Build(xs, ys, std::isinf(rayonCarre_) ? rayonCarre_ : std::abs(rayon));
+  // A cell's points are read one after the other.
+  inCells_.reserve(static_cast<std::size_t>(n));
+  for (const std::uint32_t id : grid_.Order()) inCells_.push_back(points_[static_cast<std::int32_t>(id)]);
 }
 
 std::int32_t TRepositionne::Repositionne(TPointList& polyligne) const {
   std::int32_t moved = 0;
   for (TUnPoint3D& v : polyligne.Points()) {
     std::int64_t best = -1;
-    grid_.ForEachCell(v.x, v.y, [&](std::span<const std::uint32_t> ids) {
-      for (const std::uint32_t id : ids) {
+    grid_.ForEachCell(v.x, v.y, [&](std::span<const std::uint32_t> ids, std::size_t slot) {
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::uint32_t id = ids[i];
         if (best >= 0 && id >= best) break;
-        const TUnPoint3D& r = points_[static_cast<std::int32_t>(id)];
+        const TUnPoint3D& r = inCells_[slot + i];
         if (geometry::SameXYZ(r, v, 1e-6)) continue;
         if (geometry::SquaredDistance2D(v, r) <= rayonCarre_) {
           best = id;

@@ -32,7 +32,7 @@ class TRepositionne {
  private:
   TPointList points_;
   double rayonCarre_;
-  std::vector<double> xs_, ys_;
+  std::vector<geometry::TUnPoint3D> inCells_;  // points_ in the grid's order
   detail::PlanGrid grid_;
 };
 
