@@ -28,6 +28,12 @@ typical session:
   vexmont contours survey.dxf
   vexmont render survey.dxf -o survey.png
 
+polyline tools:
+  vexmont thin survey.dxf       remove repeated vertices from 3D polylines
+  vexmont join survey.dxf       join 3D polylines whose ends meet
+  vexmont to3d survey.dxf       draw 3D polylines from 2D polylines
+  vexmont snap survey.dxf       move 3D polyline vertices onto survey points
+
 exit status: 0 done, 1 error (nothing saved), 2 wrong command line,
 3 cancelled in a dialog (nothing saved), 4 the installed engine lacks the
 command.
@@ -222,7 +228,23 @@ def build_parser():
         "--set", metavar="NAME=VALUE", action="append", default=[], help="change a value first (repeatable)"
     )
     st.add_argument("--reg", action="store_true", help="print the section in the text form vexmont-reg imports")
+    for module in _polyline_commands().values():
+        module.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
     return parser
+
+
+def _polyline_commands():
+    from .commands import join, snap, thin, to3d
+
+    return {"thin": thin, "join": join, "to3d": to3d, "snap": snap}
+
+
+def _polyline_command(name):
+    def run(args):
+        _choose_ui(args)
+        _polyline_commands()[name].run(args, _session(), _say)
+
+    return run
 
 
 def _say(text):
@@ -324,6 +346,7 @@ def _settings(args):
 
 
 COMMANDS = {"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings}
+COMMANDS.update({name: _polyline_command(name) for name in ("thin", "join", "to3d", "snap")})
 
 
 def main(argv=None):
