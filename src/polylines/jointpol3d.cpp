@@ -58,19 +58,19 @@ void TJonctionPol3D::Ajoute(std::string HD, const TPointList& points) {
 
 void TJonctionPol3D::Prepare() {
   const std::size_t n = handles_.size();
-  endX_.assign(2 * n, 0.0);
-  endY_.assign(2 * n, 0.0);
+  // Entry 2k: the first vertex of polyline k, 2k + 1: its last.
+  std::vector<double> endX(2 * n), endY(2 * n);
   for (std::size_t k = 0; k < n; ++k) {
     // Handed out or absorbed polylines are never candidates; their ends
     // are filed all the same.
     const TUnPoint3D& first = points_[start_[k]];
     const TUnPoint3D& last = points_[start_[k + 1] - 1];
-    endX_[2 * k] = first.x;
-    endY_[2 * k] = first.y;
-    endX_[2 * k + 1] = last.x;
-    endY_[2 * k + 1] = last.y;
+    endX[2 * k] = first.x;
+    endY[2 * k] = first.y;
+    endX[2 * k + 1] = last.x;
+    endY[2 * k + 1] = last.y;
   }
-  grid_.Build(endX_, endY_, tolerance_ < 0 ? 0.0 : tolerance_);
+  grid_.Build(endX, endY, tolerance_ < 0 ? 0.0 : tolerance_);
   prepared_ = true;
 }
 
@@ -78,15 +78,16 @@ std::int32_t TJonctionPol3D::NextMeeting(std::int32_t after, const TUnPoint3D& f
   std::int32_t best = -1;
   const std::uint32_t firstId = 2 * static_cast<std::uint32_t>(after + 1);
   const auto look = [&](const TUnPoint3D& end) {
-    grid_.ForEachCell(end.x, end.y, [&](std::span<const std::uint32_t> ids, std::size_t) {
-      auto it = std::lower_bound(ids.begin(), ids.end(), firstId);
-      for (; it != ids.end(); ++it) {
-        const std::int32_t k = static_cast<std::int32_t>(*it / 2);
+    grid_.ForEachCell(end.x, end.y, [&](std::span<const detail::PlanGrid::Entry> entries) {
+      auto it = std::lower_bound(entries.begin(), entries.end(), firstId,
+                                 [](const detail::PlanGrid::Entry& e, std::uint32_t id) { return e.id < id; });
+      for (; it != entries.end(); ++it) {
+        const std::int32_t k = static_cast<std::int32_t>(it->id / 2);
         if (best >= 0 && k >= best) break;
         if (absorbed_[static_cast<std::size_t>(k)]) continue;
         TUnPoint3D p;
-        p.x = endX_[*it];
-        p.y = endY_[*it];
+        p.x = it->x;
+        p.y = it->y;
         if (SameXY(end, p, tolerance_)) {
           best = k;
           break;

@@ -91,7 +91,6 @@ class TJonctionPol3D {
   Chain chain_;
   std::int32_t cursor_ = -1;
   bool prepared_ = false;
-  std::vector<double> endX_, endY_;  // entry 2k: first vertex of k, 2k + 1: last
   detail::PlanGrid grid_;
 };
 

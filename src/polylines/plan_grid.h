@@ -13,6 +13,11 @@
 // widened range. Cells are at least 2^-40 of the largest coordinate, so
 // every cell index fits an integer; a reach that is not finite puts every
 // item in one cell.
+//
+// A cell's items are stored together with their positions, and a cell is
+// found with one probe (a dense directory for a compact extent, an open
+// addressing table otherwise), so a query mostly reads two or three cache
+// lines whatever the number of items.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +28,12 @@ namespace vx::polylines::detail {
 
 class PlanGrid {
  public:
+  struct Entry {
+    double x;
+    double y;
+    std::uint32_t id;
+  };
+
   PlanGrid() = default;
 
   // Files item i at (xs[i], ys[i]), for searches within `reach` (>= 0).
@@ -49,88 +60,92 @@ class PlanGrid {
       if (a.ky != b.ky) return a.ky < b.ky;
       return a.id < b.id;
     });
-    ids_.resize(n);
-    cells_.clear();
+    entries_.resize(n);
+    std::vector<Cell> cells;
     for (std::size_t i = 0; i < n; ++i) {
-      ids_[i] = keyed[i].id;
+      entries_[i] = {xs[keyed[i].id], ys[keyed[i].id], keyed[i].id};
       if (i == 0 || keyed[i].kx != keyed[i - 1].kx || keyed[i].ky != keyed[i - 1].ky) {
-        cells_.push_back({keyed[i].kx, keyed[i].ky, static_cast<std::uint32_t>(i), 0});
+        cells.push_back({keyed[i].kx, keyed[i].ky, static_cast<std::uint32_t>(i), 0});
       }
-      cells_.back().end = static_cast<std::uint32_t>(i + 1);
+      cells.back().end = static_cast<std::uint32_t>(i + 1);
     }
+    cellCount_ = cells.size();
     kxMin_ = kyMin_ = 0;
     kxMax_ = kyMax_ = -1;
-    if (!cells_.empty()) {
-      kxMin_ = cells_.front().kx;
-      kxMax_ = cells_.back().kx;
-      kyMin_ = kyMax_ = cells_.front().ky;
-      for (const Cell& c : cells_) {
-        kyMin_ = std::min(kyMin_, c.ky);
-        kyMax_ = std::max(kyMax_, c.ky);
-      }
-    }
-    // A compact extent gets a dense directory, in which neighbouring cells
-    // are neighbours in memory; a sparse one an open-addressing table.
     dense_.clear();
     table_.clear();
-    if (!cells_.empty()) {
-      const double extent = (double(kxMax_) - double(kxMin_) + 1) * (double(kyMax_) - double(kyMin_) + 1);
-      if (extent <= std::max(4.0 * double(cells_.size()), 4096.0)) {
-        ny_ = kyMax_ - kyMin_ + 1;
-        dense_.assign(static_cast<std::size_t>(extent), kEmpty);
-        for (std::uint32_t c = 0; c < cells_.size(); ++c) dense_[DenseIndex(cells_[c].kx, cells_[c].ky)] = c;
-        return;
+    if (cells.empty()) return;
+    kxMin_ = cells.front().kx;
+    kxMax_ = cells.back().kx;
+    kyMin_ = kyMax_ = cells.front().ky;
+    for (const Cell& c : cells) {
+      kyMin_ = std::min(kyMin_, c.ky);
+      kyMax_ = std::max(kyMax_, c.ky);
+    }
+    const double extent = (double(kxMax_) - double(kxMin_) + 1) * (double(kyMax_) - double(kyMin_) + 1);
+    if (extent <= std::max(4.0 * double(cells.size()), 4096.0)) {
+      // Cell i holds entries [dense_[i], dense_[i + 1]).
+      ny_ = kyMax_ - kyMin_ + 1;
+      dense_.assign(static_cast<std::size_t>(extent) + 1, 0);
+      std::size_t next = 0;
+      for (std::size_t i = 0; i < dense_.size(); ++i) {
+        while (next < cells.size() && DenseIndex(cells[next].kx, cells[next].ky) < i) ++next;
+        dense_[i] = next < cells.size() ? cells[next].begin : static_cast<std::uint32_t>(n);
       }
+      return;
     }
     std::size_t slots = 16;
-    while (slots < 2 * cells_.size()) slots *= 2;
-    table_.assign(slots, kEmpty);
-    for (std::uint32_t c = 0; c < cells_.size(); ++c) {
-      std::size_t s = Hash(cells_[c].kx, cells_[c].ky) & (slots - 1);
-      while (table_[s] != kEmpty) s = (s + 1) & (slots - 1);
+    while (slots < 2 * cells.size()) slots *= 2;
+    table_.assign(slots, Cell{0, 0, 0, 0});
+    for (const Cell& c : cells) {
+      std::size_t s = Hash(c.kx, c.ky) & (slots - 1);
+      while (table_[s].end != 0) s = (s + 1) & (slots - 1);
       table_[s] = c;
     }
   }
 
-  // visit(ids, slot) for each cell that may hold an item within reach of
-  // (x, y); ids ascend within a cell, and ids[i] is Order()[slot + i], so
-  // that a caller may keep its items' data in cell order beside the grid.
-  // visit returns false to end the query.
+  // visit(entries) for each cell that may hold an item within reach of
+  // (x, y); ids ascend within a cell. visit returns false to end the query.
   template <class Visit>
   void ForEachCell(double x, double y, Visit visit) const {
-    if (cells_.empty() || std::isnan(x) || std::isnan(y)) return;
+    if (entries_.empty() || std::isnan(x) || std::isnan(y)) return;
     if (single_) {
-      visit(Ids(cells_.front()), cells_.front().begin);
+      visit(std::span<const Entry>(entries_));
       return;
     }
     std::int64_t xlo, xhi, ylo, yhi;
     if (!Range(x, kxMin_, kxMax_, xlo, xhi) || !Range(y, kyMin_, kyMax_, ylo, yhi)) return;
     const double spanned = double(xhi - xlo + 1) * double(yhi - ylo + 1);
-    if (spanned > double(cells_.size())) {
-      for (const Cell& c : cells_) {
-        if (c.kx >= xlo && c.kx <= xhi && c.ky >= ylo && c.ky <= yhi && !visit(Ids(c), c.begin)) return;
+    if (spanned > double(cellCount_)) {
+      // A reach wider than the cells in use: every cell, in storage order.
+      for (std::size_t a = 0; a < entries_.size();) {
+        const std::int64_t kx = Key(entries_[a].x), ky = Key(entries_[a].y);
+        std::size_t b = a + 1;
+        while (b < entries_.size() && Key(entries_[b].x) == kx && Key(entries_[b].y) == ky) ++b;
+        if (kx >= xlo && kx <= xhi && ky >= ylo && ky <= yhi && !visit(Span(a, b))) return;
+        a = b;
       }
       return;
     }
     for (std::int64_t kx = xlo; kx <= xhi; ++kx) {
       for (std::int64_t ky = ylo; ky <= yhi; ++ky) {
-        const Cell* c = Find(kx, ky);
-        if (c && !visit(Ids(*c), c->begin)) return;
+        std::uint32_t begin, end;
+        if (Find(kx, ky, begin, end) && !visit(Span(begin, end))) return;
       }
     }
   }
 
-  // The ids, cell after cell.
-  const std::vector<std::uint32_t>& Order() const { return ids_; }
-
  private:
   struct Cell {
     std::int64_t kx, ky;
-    std::uint32_t begin, end;
+    std::uint32_t begin, end;  // end 0: an empty slot of the table
   };
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
   std::int64_t Key(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
+
+  std::span<const Entry> Span(std::size_t begin, std::size_t end) const {
+    return {entries_.data() + begin, entries_.data() + end};
+  }
 
   // The cells along one axis that can hold a coordinate within reach of v,
   // clipped to the cells in use; false when none is in use.
@@ -157,30 +172,34 @@ class PlanGrid {
     return static_cast<std::size_t>((kx - kxMin_) * ny_ + (ky - kyMin_));
   }
 
-  const Cell* Find(std::int64_t kx, std::int64_t ky) const {
+  bool Find(std::int64_t kx, std::int64_t ky, std::uint32_t& begin, std::uint32_t& end) const {
     if (!dense_.empty()) {
-      const std::uint32_t c = dense_[DenseIndex(kx, ky)];
-      return c == kEmpty ? nullptr : &cells_[c];
+      const std::size_t i = DenseIndex(kx, ky);
+      begin = dense_[i];
+      end = dense_[i + 1];
+      return begin < end;
     }
     const std::size_t mask = table_.size() - 1;
     for (std::size_t s = Hash(kx, ky) & mask;; s = (s + 1) & mask) {
-      const std::uint32_t c = table_[s];
-      if (c == kEmpty) return nullptr;
-      if (cells_[c].kx == kx && cells_[c].ky == ky) return &cells_[c];
+      const Cell& c = table_[s];
+      if (c.end == 0) return false;
+      if (c.kx == kx && c.ky == ky) {
+        begin = c.begin;
+        end = c.end;
+        return true;
+      }
     }
   }
-
-  std::span<const std::uint32_t> Ids(const Cell& c) const { return {ids_.data() + c.begin, ids_.data() + c.end}; }
 
   double reach_ = 0;
   double cell_ = 1;
   bool single_ = false;
   std::int64_t kxMin_ = 0, kxMax_ = -1, kyMin_ = 0, kyMax_ = -1;
-  std::vector<std::uint32_t> ids_;
-  std::vector<Cell> cells_;
-  std::vector<std::uint32_t> table_;
-  std::vector<std::uint32_t> dense_;
   std::int64_t ny_ = 0;
+  std::size_t cellCount_ = 0;
+  std::vector<Entry> entries_;  // cell after cell, ids ascending within a cell
+  std::vector<Cell> table_;
+  std::vector<std::uint32_t> dense_;
 };
 
 }  // namespace vx::polylines::detail

@@ -18,25 +18,23 @@ TRepositionne::TRepositionne(TPointList points, double rayon) : points_(std::mov
   // A plan distance passes d * d <= r * r only within |r| of the vertex,
   // up to the roundings the grid allows for.
   grid_.Build(xs, ys, std::isinf(rayonCarre_) ? rayonCarre_ : std::abs(rayon));
-  // A cell's points are read one after the other.
-  inCells_.reserve(static_cast<std::size_t>(n));
-  for (const std::uint32_t id : grid_.Order()) inCells_.push_back(points_[static_cast<std::int32_t>(id)]);
 }
 
 std::int32_t TRepositionne::Repositionne(TPointList& polyligne) const {
   std::int32_t moved = 0;
   for (TUnPoint3D& v : polyligne.Points()) {
     std::int64_t best = -1;
-    grid_.ForEachCell(v.x, v.y, [&](std::span<const std::uint32_t> ids, std::size_t slot) {
-      for (std::size_t i = 0; i < ids.size(); ++i) {
-        const std::uint32_t id = ids[i];
-        if (best >= 0 && id >= best) break;
-        const TUnPoint3D& r = inCells_[slot + i];
-        if (geometry::SameXYZ(r, v, 1e-6)) continue;
-        if (geometry::SquaredDistance2D(v, r) <= rayonCarre_) {
-          best = id;
-          break;
-        }
+    grid_.ForEachCell(v.x, v.y, [&](std::span<const detail::PlanGrid::Entry> entries) {
+      for (const detail::PlanGrid::Entry& e : entries) {
+        if (best >= 0 && e.id >= best) break;
+        // Both tests must pass; the plan one reads only the grid.
+        TUnPoint3D r;
+        r.x = e.x;
+        r.y = e.y;
+        if (!(geometry::SquaredDistance2D(v, r) <= rayonCarre_)) continue;
+        if (geometry::SameXYZ(points_[static_cast<std::int32_t>(e.id)], v, 1e-6)) continue;
+        best = e.id;
+        break;
       }
       return true;
     });

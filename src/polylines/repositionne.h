@@ -23,8 +23,8 @@ class TRepositionne {
   // Sorts the points by x then y (ComparePointsXY) and files them.
   TRepositionne(TPointList points, double rayon);
 
+  // The points in their sorted order.
   const TPointList& Points() const { return points_; }
-  double RayonCarre() const { return rayonCarre_; }
 
   // Step 302 on one polyline, in place; returns the number of vertices moved.
   std::int32_t Repositionne(TPointList& polyligne) const;
@@ -32,7 +32,6 @@ class TRepositionne {
  private:
   TPointList points_;
   double rayonCarre_;
-  std::vector<geometry::TUnPoint3D> inCells_;  // points_ in the grid's order
   detail::PlanGrid grid_;
 };
 
