@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace vx::polylines {
 
 namespace {
@@ -25,8 +27,8 @@ struct Keyed {
 };
 
 // Stable sort by hash, three passes of 11 bits.
-void RadixSort(std::vector<Keyed>& keys) {
-  std::vector<Keyed> other(keys.size());
+void RadixSort(platform::LargeVector<Keyed>& keys) {
+  platform::LargeVector<Keyed> other(keys.size());
   for (int shift = 0; shift < 33; shift += 11) {
     std::vector<std::size_t> count(2049, 0);
     for (const Keyed& k : keys) ++count[((k.hash >> shift) & 2047) + 1];
@@ -41,12 +43,12 @@ void RadixSort(std::vector<Keyed>& keys) {
 // Only those vertices can fall onto a kept one, and they are few, so the
 // thinning itself reads a small table; finding them is a few sequential
 // passes rather than a lookup at a random place per vertex.
-std::vector<std::uint32_t> SharedPositions(std::span<const geometry::TUnPoint3D> v, std::uint32_t& groups) {
+platform::LargeVector<std::uint32_t> SharedPositions(std::span<const geometry::TUnPoint3D> v, std::uint32_t& groups) {
   const std::size_t n = v.size();
-  std::vector<std::uint32_t> group(n, 0);
+  platform::LargeVector<std::uint32_t> group(n, 0);
   groups = 0;
   if (n < 3) return group;
-  std::vector<Keyed> keys(n - 1);
+  platform::LargeVector<Keyed> keys(n - 1);
   for (std::size_t k = 1; k < n; ++k) keys[k - 1] = {PlanHash(v[k]), static_cast<std::uint32_t>(k)};
   RadixSort(keys);
   std::vector<std::uint32_t> leaders;   // distinct positions of a run of equal hashes
@@ -85,7 +87,7 @@ TPointList EpurePolyligne(const TPointList& in, double tolerance) {
   const std::int32_t n = in.Count();
   if (n == 0) return out;
   std::uint32_t groups = 0;
-  const std::vector<std::uint32_t> group = SharedPositions(in.Points(), groups);
+  const platform::LargeVector<std::uint32_t> group = SharedPositions(in.Points(), groups);
   // Whether a vertex of the group has been kept.
   std::vector<char> keptGroup(groups + 1, 0);
   out.SetCapacity(n);

@@ -85,7 +85,7 @@ class TJonctionPol3D {
   std::vector<std::string> handles_;
   // The vertices of every polyline, one after the other; polyline k holds
   // [start_[k], start_[k + 1]).
-  std::vector<TUnPoint3D> points_;
+  platform::LargeVector<TUnPoint3D> points_;
   std::vector<std::size_t> start_{0};
   std::vector<char> absorbed_;
   Chain chain_;

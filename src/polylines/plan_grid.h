@@ -24,6 +24,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace vx::polylines::detail {
 
 class PlanGrid {
@@ -51,7 +53,7 @@ class PlanGrid {
       std::int64_t kx, ky;
       std::uint32_t id;
     };
-    std::vector<Keyed> keyed(n);
+    platform::LargeVector<Keyed> keyed(n);
     for (std::size_t i = 0; i < n; ++i) {
       keyed[i] = {single_ ? 0 : Key(xs[i]), single_ ? 0 : Key(ys[i]), static_cast<std::uint32_t>(i)};
     }
@@ -197,7 +199,7 @@ class PlanGrid {
   std::int64_t kxMin_ = 0, kxMax_ = -1, kyMin_ = 0, kyMax_ = -1;
   std::int64_t ny_ = 0;
   std::size_t cellCount_ = 0;
-  std::vector<Entry> entries_;  // cell after cell, ids ascending within a cell
+  platform::LargeVector<Entry> entries_;  // cell after cell, ids ascending within a cell
   std::vector<Cell> table_;
   std::vector<std::uint32_t> dense_;
 };
