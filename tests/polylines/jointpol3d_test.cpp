@@ -218,7 +218,7 @@ TEST_F(Joint, TheDialogSavesTheToleranceAndTheItemAndTranslatesTheItems) {
 
 // Random line work on a coarse lattice with ends right at the tolerance,
 // duplicate ends, closed pieces and single vertices.
-std::vector<Pts> RandomLineWork(std::mt19937_64& rng, int n, double tol) {
+std::vector<Pts> RandomLineWork(std::mt19937_64& rng, int n, double tol, double ox = 0, double oy = 0) {
   std::vector<Pts> polys;
   for (int i = 0; i < n; ++i) {
     Pts p;
@@ -232,7 +232,7 @@ std::vector<Pts> RandomLineWork(std::mt19937_64& rng, int n, double tol) {
         case 2: x += tol * 1.0000001; break;
         default: break;
       }
-      p.push_back({x, y, static_cast<double>(rng() % 3)});
+      p.push_back({ox + x, oy + y, static_cast<double>(rng() % 3)});
     }
     if (rng() % 10 == 0) p.push_back(p.front());
     polys.push_back(p);
@@ -242,10 +242,16 @@ std::vector<Pts> RandomLineWork(std::mt19937_64& rng, int n, double tol) {
 
 TEST_F(Joint, TheRunGivesThePlainScansAnswersOnRandomLineWork) {
   std::mt19937_64 rng(7);
-  for (int round = 0; round < 300; ++round) {
-    const double tol = std::array{0.0001, 0.0, 0.3, 2.0}[round % 4];
+  for (int round = 0; round < 480; ++round) {
+    // Tolerances down to the rounding of survey coordinates, none at all,
+    // one that takes in every end, and one that takes in none.
+    const double tol = std::array{0.0001, 0.0, 0.3, 2.0, 1e-9, 1e300, -1.0, 0.0001}[round % 8];
     const std::int32_t mode = static_cast<std::int32_t>(round % 3);
-    const auto polys = RandomLineWork(rng, 1 + static_cast<int>(rng() % 40), tol);
+    // Half the rounds at survey coordinates, where the offsets at the
+    // tolerance round.
+    const double ox = round % 2 ? 1'000'000.0 : 0.0;
+    const double oy = round % 2 ? 2'000'000.0 : 0.0;
+    const auto polys = RandomLineWork(rng, 1 + static_cast<int>(rng() % 40), tol < 1 && tol > 0 ? tol : 0.0001, ox, oy);
     oracles::JonctionLiteral literal;
     literal.tol = tol;
     literal.mode = mode;

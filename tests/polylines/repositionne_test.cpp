@@ -98,8 +98,11 @@ TEST_F(Repos, TheDialogSavesTheKindAndTheRadius) {
 
 TEST(ReposOracle, TheGridGivesThePlainScansResult) {
   std::mt19937_64 rng(11);
-  for (int round = 0; round < 200; ++round) {
-    const double r = std::array{0.0, 0.5, 1.0, 3.0, 1e200}[round % 5];
+  for (int round = 0; round < 320; ++round) {
+    const double r = std::array{0.0, 0.5, 1.0, 3.0, 1e200, -0.5, 1e-9, 1e160}[round % 8];
+    // Half the rounds at survey coordinates.
+    const double ox = round % 2 ? 1'000'000.0 : 0.0;
+    const double oy = round % 2 ? 2'000'000.0 : 0.0;
     geometry::TPointList refs;
     const int n = static_cast<int>(rng() % 300);
     for (int i = 0; i < n; ++i) {
@@ -107,15 +110,15 @@ TEST(ReposOracle, TheGridGivesThePlainScansResult) {
       // duplicates in plan and points closer than 1e-6 in x.
       double x = 0.5 * static_cast<double>(rng() % 12);
       if (rng() % 5 == 0) x += 4e-7;
-      refs.AddPoint({x, 0.5 * static_cast<double>(rng() % 12), static_cast<double>(rng() % 3), 0, 0});
+      refs.AddPoint({ox + x, oy + 0.5 * static_cast<double>(rng() % 12), static_cast<double>(rng() % 3), 0, 0});
     }
     TRepositionne fast(refs, r);
     geometry::TPointList sorted = refs;
     sorted.SortByXY();
     geometry::TPointList a, b;
     for (int k = 0; k < 50; ++k) {
-      const geometry::TUnPoint3D v{0.5 * static_cast<double>(rng() % 14) - 0.5, 0.5 * static_cast<double>(rng() % 14),
-                                   static_cast<double>(rng() % 3), 0, 0};
+      const geometry::TUnPoint3D v{ox + 0.5 * static_cast<double>(rng() % 14) - 0.5,
+                                   oy + 0.5 * static_cast<double>(rng() % 14), static_cast<double>(rng() % 3), 0, 0};
       a.AddPoint(v);
       b.AddPoint(v);
     }
