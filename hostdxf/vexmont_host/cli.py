@@ -28,6 +28,12 @@ typical session:
   vexmont contours survey.dxf
   vexmont render survey.dxf -o survey.png
 
+polyline tools:
+  vexmont thin survey.dxf       remove repeated vertices from 3D polylines
+  vexmont join survey.dxf       join 3D polylines whose ends meet
+  vexmont to3d survey.dxf       draw 3D polylines from 2D polylines
+  vexmont snap survey.dxf       move 3D polyline vertices onto survey points
+
 exit status: 0 done, 1 error (nothing saved), 2 wrong command line,
 3 cancelled in a dialog (nothing saved), 4 the installed engine lacks the
 command.
@@ -236,7 +242,7 @@ def build_parser():
 
     rd = commands.add_parser(
         "render",
-        help="draw a picture (PNG) of a drawing",
+        help="draw a plan of a drawing (PNG, PDF, SVG)",
         description=RENDER_HELP,
         epilog="example:\n  vexmont render survey.dxf -o survey.png --layers MNT,CN_MAJ,CN_MIN\n",
         formatter_class=_Formatter,
@@ -276,7 +282,23 @@ def build_parser():
     from .commands import exchange
 
     COMMANDS.update(exchange.register(commands, _Formatter))
+    for module in _polyline_commands().values():
+        module.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
     return parser
+
+
+def _polyline_commands():
+    from .commands import join, snap, thin, to3d
+
+    return {"thin": thin, "join": join, "to3d": to3d, "snap": snap}
+
+
+def _polyline_command(name):
+    def run(args):
+        _choose_ui(args)
+        _polyline_commands()[name].run(args, _session(), _say)
+
+    return run
 
 
 def _say(text):
@@ -435,6 +457,7 @@ def _settings(args):
 
 
 COMMANDS.update({"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings})
+COMMANDS.update({name: _polyline_command(name) for name in ("thin", "join", "to3d", "snap")})
 
 
 def main(argv=None):

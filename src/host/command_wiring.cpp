@@ -5,6 +5,10 @@
 #include "host/options.h"
 #include "host/selection_mnt.h"
 #include "host/utilitaires.h"
+#include "polylines/epurerpol_steps.h"
+#include "polylines/jointpol3d_steps.h"
+#include "polylines/pol2d3d_dlg.h"
+#include "polylines/repositionne_steps.h"
 #include "rendering/courbesniveau.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
@@ -22,6 +26,10 @@ void WireCommands() {
   tin::RegisterTriangulation();
   tin::RegisterTriangulationDialog();
   rendering::RegisterCourbesNiveau();
+  polylines::RegisterEpurerPol();
+  polylines::RegisterJointPol3D();
+  polylines::RegisterPol2D3D();
+  polylines::RegisterRepositionne();
 }
 
 }  // namespace vx::host
