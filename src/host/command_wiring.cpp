@@ -6,6 +6,10 @@
 #include "host/selection_mnt.h"
 #include "host/utilitaires.h"
 #include "rendering/courbesniveau.h"
+#include "rendering/cotapentes_dlg.h"
+#include "rendering/decoupage_dlg.h"
+#include "rendering/flechepente_dlg.h"
+#include "rendering/mailles_dlg.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
 #include "ui/selectcouleur.h"
@@ -22,6 +26,10 @@ void WireCommands() {
   tin::RegisterTriangulation();
   tin::RegisterTriangulationDialog();
   rendering::RegisterCourbesNiveau();
+  rendering::RegisterColoration();
+  rendering::RegisterFlechePente();
+  rendering::RegisterCotaPentes();
+  rendering::RegisterMailles();
 }
 
 }  // namespace vx::host
