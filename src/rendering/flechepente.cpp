@@ -92,7 +92,11 @@ void TFlechesPente::Classe(int k, double ps, double pe, TFlechesClasse& out) {
   out.Positions.clear();
   out.Valeurs.clear();
   out.Normales.clear();
-  const double lo = ps / 100;
+  // The bounds are kept in percent, and a slope times 100 then divided by
+  // 100 may come back a little above itself: both ends get the margin, or a
+  // triangle whose slope starts a class (the lowest of the model, or the
+  // first of a quantile) could fall outside every class.
+  const double lo = ps / 100 - 0.000001;
   double hi = pe / 100 + 0.000001;
   if (k == kNbClasses - 1) hi += 1;
   const auto items = Triangles.Items();

@@ -6,9 +6,9 @@
 // out, for its triangles, the centre, the signed slope, the slope direction
 // and the unit normal.
 //
-// Class k takes the triangles with ps <= Pente < pe + 0.000001 (bounds in
-// percent; class 10 also every steeper one), so that a class collapsed to
-// one slope still receives its triangles. A triangle that an earlier class
+// Class k takes the triangles with ps - 0.000001 <= Pente < pe + 0.000001
+// (bounds in percent, read as ratios; class 10 also every steeper one), so
+// that a class collapsed to one slope still receives its triangles. A triangle that an earlier class
 // of the same run has taken is not taken again: where two classes share a
 // bound, the triangles on it get one arrow, in the colour of the first.
 #include <array>

@@ -66,8 +66,10 @@ TfrmFlechePente::TfrmFlechePente()
   Panneau->Fins = &Fins;
 
   GroupBox4 = Add<vcl::TGroupBox>(Body, "GroupBox4", " Répartition ", 376);
+  // The three choices are children of the group, so that checking one
+  // turns the others off.
+  rbInterv = Add<vcl::TRadioButton>(GroupBox4, "rbInterv", " Par intervalles : ", 377);
   auto* rowInterv = Row(*this, GroupBox4);
-  rbInterv = Add<vcl::TRadioButton>(rowInterv, "rbInterv", " Par intervalles : ", 377);
   labPcent = Add<vcl::TLabel>(rowInterv, "labPcent", "% de pente pour la 10ème plage de valeurs :", 374);
   pcent = Add<ui::TCorvinEdit>(rowInterv, "pcent");
   pcent->SetTypeValeur(ui::TTypeValeur::tvInteger);
@@ -200,6 +202,10 @@ bool TfrmFlechePente::CheckInputs() {
   if (Panneau->TVModeles->IsEditing()) Panneau->TVModeles->EndEditNode();
   if (host::CheckLayerName(*calque)) return false;
   if (!host::CheckLayerWritable(*calque)) return false;
+  // Only bounds typed by the user are checked: the interval and quantile
+  // distributions make classes collapsed to one slope on purpose (the
+  // quantile's class 10 always is), and they take their triangles.
+  if (!rbLibre->Checked()) return true;
   for (int k = 0; k < kNbClasses; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (!Panneau->Courant.LesCouleurs[i].Actif) continue;
