@@ -31,25 +31,42 @@ TLocalisationMNT::TLocalisationMNT(const geometry::TTriangleList& sorted)
 
 TLocalisationMNT::~TLocalisationMNT() = default;
 
+bool TLocalisationMNT::ZPlan(const TUnTriangle& t, double x, double y, double& z) {
+  const double x0 = t.Pts[0].x, y0 = t.Pts[0].y, z0 = t.Pts[0].z;
+  const double x1 = t.Pts[1].x, y1 = t.Pts[1].y, z1 = t.Pts[1].z;
+  const double x2 = t.Pts[2].x, y2 = t.Pts[2].y, z2 = t.Pts[2].z;
+  const double r = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  if (r == 0) return false;
+  const double t0 = ((x1 - x) * (y2 - y) - (x2 - x) * (y1 - y)) / r;
+  const double u1 = ((x2 - x) * (y0 - y) - (x0 - x) * (y2 - y)) / r;
+  if (!(t0 >= 0 && u1 >= 0 && 1 - (t0 + u1) >= 0)) return false;
+  const double A = (z2 - z0) * (y1 - y0) - (y2 - y0) * (z1 - z0);
+  const double B = (x2 - x0) * (z1 - z0) - (z2 - z0) * (x1 - x0);
+  z = z0 + (A * (x0 - x) + B * (y0 - y)) / r;
+  return true;
+}
+
 std::int32_t TLocalisationMNT::TriangleContenant(double x, double y, double& z) const {
+  z = kInfini;
+  std::int32_t found = index_->FirstPassingInWindow(x, x, y, y, [&](const TUnTriangle& t) { return ZPlan(t, x, y, z); });
+  if (found >= 0) return found;
   TUnPoint3D p;
   p.x = x;
   p.y = y;
-  z = kInfini;
-  const std::int32_t found =
-      index_->FirstPassingInWindow(x, x, y - portee_, y + portee_, [&](const TUnTriangle& t) {
-        z = geometry::ZInTriangle(t, p);
-        return z != kInfini;
-      });
+  found = index_->FirstPassingInWindow(x, x, y - portee_, y + portee_, [&](const TUnTriangle& t) {
+    z = geometry::ZInTriangle(t, p);
+    return z != kInfini;
+  });
   if (found < 0) z = kInfini;
   return found;
 }
 
 double TLocalisationMNT::AltitudeMNT(double x, double y) const {
+  double z = kInfini;
+  if (index_->FirstPassingInWindow(x, x, y, y, [&](const TUnTriangle& t) { return ZPlan(t, x, y, z); }) >= 0) return z;
   TUnPoint3D p;
   p.x = x;
   p.y = y;
-  double z = kInfini;
   const std::int32_t found = index_->FirstPassingInWindow(x, x, y, y, [&](const TUnTriangle& t) {
     z = geometry::ZInTriangle(t, p);
     return z != kInfini;

@@ -1,14 +1,21 @@
 #pragma once
-// Point queries on a model sorted by CompareTrianglesXY, answered through
-// the list's scan index (running maxima of the x bounds and a grid of the
-// triangles' boxes) with the answers of the plain scans:
-//   TriangleContenant: the first triangle, in list order, among those whose
-//     x range holds x, on which ZInTriangle is finite;
-//   AltitudeMNT: the same among those whose x and y ranges both hold the
-//     point; +infinity when there is none.
-// ZInTriangle accepts points a little outside a triangle (1e-6 from a
-// vertex, and along an edge within the edge test's tolerance), so the
-// first query looks at the triangles whose y range comes within that reach.
+// Point queries on a model sorted by CompareTrianglesXY, through the list's
+// scan index (running maxima of the x bounds and a grid of the triangles'
+// boxes), visiting the triangles in list order as the plain scans do.
+//
+// The triangle that answers is the first, in list order, that holds the
+// point in plan (barycentric coordinates all >= 0), and the altitude is
+// that of its plane. Only when no triangle holds it does the first one on
+// which ZInTriangle is finite answer, with that altitude: ZInTriangle also
+// accepts points a little outside a triangle (1e-6 from a vertex, and
+// along an edge within the edge test's tolerance), and gives them the
+// altitude of the vertex or of the edge, which is off the plane of the
+// triangle that really holds the point by up to the slope times that
+// reach. So a point inside the model gets the exact altitude of the model
+// there, and one just outside its border still gets the border's.
+//   TriangleContenant: among the triangles whose x range holds x;
+//   AltitudeMNT: among those whose x and y ranges both hold the point;
+//     +infinity when there is none.
 #include <cstdint>
 #include <memory>
 
@@ -28,6 +35,10 @@ class TLocalisationMNT {
 
   // How far in y a point may lie outside a triangle's box and still be on it.
   double Portee() const { return portee_; }
+
+  // The plane of t at (x, y) when t holds the point in plan; false for a
+  // point outside or a triangle flat in plan.
+  static bool ZPlan(const geometry::TUnTriangle& t, double x, double y, double& z);
 
  private:
   std::unique_ptr<geometry::TriangleScanIndex> index_;

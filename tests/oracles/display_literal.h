@@ -2,7 +2,7 @@
 // Literal forms of the display commands' walks, kept as references for the
 // fast forms: the colouring walk from the first triangle for every class,
 // and the plain scans of a model sorted by CompareTrianglesXY for the slope
-// labels and the mesh.
+// labels and the mesh (which the scan index replaces).
 #include <limits>
 
 #include "geometry/fonctions_cao.h"
@@ -35,36 +35,47 @@ inline void ClassePenteLiteral(const geometry::TTriangleList& sortedP, double ps
   }
 }
 
-// Step 212: the first triangle whose x range holds x and ZInTriangle is finite.
-inline rendering::TPenteEnPoint CotaPenteLiteral(const geometry::TTriangleList& sortedXY, double x, double y) {
+// The scan of a list sorted by CompareTrianglesXY for the position (x, y):
+// triangles in list order, skipping those whose Xmax is below x, ending at
+// the first whose Xmin is above x; with `window`, also skipping those whose
+// y range does not hold y. First pass: the first triangle that holds the
+// point in plan, with its plane's altitude; second pass (none holds it):
+// the first on which ZInTriangle is finite. -1 when none.
+inline std::int32_t ScanXYLiteral(const geometry::TTriangleList& sortedXY, double x, double y, bool window,
+                                  double& z) {
   geometry::TUnPoint3D p;
   p.x = x;
   p.y = y;
-  for (std::int32_t i = 0; i < sortedXY.Count(); ++i) {
-    const geometry::TUnTriangle& t = sortedXY[i];
-    if (t.Xmax < x) continue;
-    if (t.Xmin > x) break;
-    const double z = geometry::ZInTriangle(t, p);
-    if (z != std::numeric_limits<double>::infinity()) return rendering::TPenteEnPoint::De(t, z);
-  }
-  return {};
-}
-
-// AltitudeMNT of the mesh: as above, among the triangles whose y range holds y.
-inline double AltitudeMNTLiteral(const geometry::TTriangleList& sortedXY, double x, double y) {
-  geometry::TUnPoint3D p;
-  p.x = x;
-  p.y = y;
-  for (std::int32_t i = 0; i < sortedXY.Count(); ++i) {
-    const geometry::TUnTriangle& t = sortedXY[i];
-    if (t.Xmax < x) continue;
-    if (t.Xmin > x) break;
-    if (t.Ymin <= y && y <= t.Ymax) {
-      const double z = geometry::ZInTriangle(t, p);
-      if (z != std::numeric_limits<double>::infinity()) return z;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::int32_t i = 0; i < sortedXY.Count(); ++i) {
+      const geometry::TUnTriangle& t = sortedXY[i];
+      if (t.Xmax < x) continue;
+      if (t.Xmin > x) break;
+      if (window && !(t.Ymin <= y && y <= t.Ymax)) continue;
+      if (pass == 0) {
+        if (rendering::TLocalisationMNT::ZPlan(t, x, y, z)) return i;
+      } else {
+        z = geometry::ZInTriangle(t, p);
+        if (z != std::numeric_limits<double>::infinity()) return i;
+      }
     }
   }
-  return std::numeric_limits<double>::infinity();
+  z = std::numeric_limits<double>::infinity();
+  return -1;
+}
+
+// Step 212.
+inline rendering::TPenteEnPoint CotaPenteLiteral(const geometry::TTriangleList& sortedXY, double x, double y) {
+  double z = 0;
+  const std::int32_t i = ScanXYLiteral(sortedXY, x, y, false, z);
+  return i < 0 ? rendering::TPenteEnPoint{} : rendering::TPenteEnPoint::De(sortedXY[i], z);
+}
+
+// AltitudeMNT of the mesh.
+inline double AltitudeMNTLiteral(const geometry::TTriangleList& sortedXY, double x, double y) {
+  double z = 0;
+  ScanXYLiteral(sortedXY, x, y, true, z);
+  return z;
 }
 
 }  // namespace vx::oracles
