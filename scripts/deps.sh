@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   pybind11-dev python3-dev python3-numpy python3-pytest
   qt6-base-dev libgl-dev
-  python3-scipy python3-matplotlib python3-ezdxf
+  python3-scipy python3-matplotlib python3-ezdxf python3-gdal
   libcgal-dev
 )
 missing=()

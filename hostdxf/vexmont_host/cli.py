@@ -26,6 +26,9 @@ MAIN_EPILOG = """\
 typical session:
   vexmont triangulate survey.dxf --outline-layer OUTLINE --hole-layer HOLES
   vexmont contours survey.dxf
+  vexmont colour survey.dxf --by altitude
+  vexmont arrows survey.dxf
+  vexmont mesh survey.dxf
   vexmont render survey.dxf -o survey.png
 
 exit status: 0 done, 1 error (nothing saved), 2 wrong command line,
@@ -222,6 +225,14 @@ def build_parser():
         "--set", metavar="NAME=VALUE", action="append", default=[], help="change a value first (repeatable)"
     )
     st.add_argument("--reg", action="store_true", help="print the section in the text form vexmont-reg imports")
+
+    from .commands import arrows, colour, mesh, slope_labels
+
+    for module in (colour, arrows, slope_labels, mesh):
+        handler = module.register(commands, _Formatter, _add_dialog_options, _add_output)
+        COMMANDS[handler.__module__.rsplit(".", 1)[-1].replace("_", "-")] = (
+            lambda args, h=handler: h(args, _session(), _choose_ui)
+        )
     return parser
 
 
