@@ -62,6 +62,9 @@ TfrmColTri::TfrmColTri(bool mode)
   Panneau = std::make_unique<TPanneauModelesCouleur>(*this, GroupBox3, "  Modèle des couleurs :", 530);
   Panneau->Debuts = &Debuts;
   Panneau->Fins = &Fins;
+  // The class bounds' titles are longer than the panel's default width.
+  Panneau->TVModeles->SetColumnWidth(3, 120);
+  Panneau->TVModeles->SetColumnWidth(4, 120);
 
   insleg->OnClick = [this](vcl::TComponent&) { Regles(); };
   SpeedButton1->OnClick = [this](vcl::TComponent&) { SpeedButton1Click(); };

@@ -64,6 +64,9 @@ TfrmFlechePente::TfrmFlechePente()
   Panneau = std::make_unique<TPanneauModelesCouleur>(*this, GroupBox3, "  Modèle des couleurs :", 530);
   Panneau->Debuts = &Debuts;
   Panneau->Fins = &Fins;
+  // The class bounds' titles are longer than the panel's default width.
+  Panneau->TVModeles->SetColumnWidth(3, 120);
+  Panneau->TVModeles->SetColumnWidth(4, 120);
 
   GroupBox4 = Add<vcl::TGroupBox>(Body, "GroupBox4", " Répartition ", 376);
   // The three choices are children of the group, so that checking one
