@@ -5,8 +5,12 @@ namespace vx::rendering {
 using geometry::TUnTriangle;
 
 TCotaPentes::TCotaPentes(geometry::TTriangleList triangles) : Triangles(geometry::CompareTrianglesXY) {
-  Triangles.Reserve(static_cast<std::size_t>(triangles.Count()));
-  for (const TUnTriangle& t : triangles.Items()) Triangles.Add(t);
+  if (triangles.Ordering() == geometry::CompareTrianglesXY) {
+    Triangles = std::move(triangles);
+  } else {
+    Triangles.Reserve(static_cast<std::size_t>(triangles.Count()));
+    for (const TUnTriangle& t : triangles.Items()) Triangles.Add(t);
+  }
   Triangles.Sort();
   for (TUnTriangle& t : Triangles.Items()) geometry::TriangleSlope(t);
   index_ = std::make_unique<TLocalisationMNT>(Triangles);

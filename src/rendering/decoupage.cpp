@@ -69,9 +69,11 @@ void AjouteTriangle(TPieces& out, const TUnPoint3D& P, const TUnPoint3D& Q, cons
 }
 
 void PiecesEntre(const TUnTriangle& t, double zs, double ze, TPieces& out) {
-  const TUnPoint3D& V0 = t.Pts[0];
-  const TUnPoint3D& V1 = t.Pts[1];
-  const TUnPoint3D& V2 = t.Pts[2];
+  PiecesEntre(t.Pts[0], t.Pts[1], t.Pts[2], zs, ze, out);
+}
+
+void PiecesEntre(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double zs, double ze,
+                 TPieces& out) {
   const double zt = ze <= V2.z ? ze : V2.z;
   TUnPoint3D A1, A2, B1, B2;
   const int a = CoupeTriangleZ(V0, V1, V2, zs, A1, A2);
@@ -138,6 +140,7 @@ TColoration::TColoration(TTriangleList triangles, bool pente)
       throw EngineError("The colouring by slope needs a model with at least one triangle that is not vertical in plan");
     }
     ExtremesPente(Triangles[0].Pente, Triangles[last].Pente, Bas, Haut);
+    Pack();
   } else {
     Triangles.Sort();
     double zmax = Triangles[0].Zmax;
@@ -149,6 +152,27 @@ TColoration::TColoration(TTriangleList triangles, bool pente)
 
 void TColoration::OrdonneSommets() {
   for (TUnTriangle& t : Triangles.Items()) OrdonneSommetsZ(t);
+  Pack();
+}
+
+void TColoration::Pack() {
+  const auto n = static_cast<std::size_t>(Triangles.Count());
+  zmin_.resize(n);
+  zmax_.resize(n);
+  xyz_.resize(9 * n);
+  if (Pente) pentes_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TUnTriangle& t = Triangles[static_cast<std::int32_t>(i)];
+    zmin_[i] = t.Zmin;
+    zmax_[i] = t.Zmax;
+    if (Pente) pentes_[i] = t.Pente;
+    double* c = &xyz_[9 * i];
+    for (std::size_t k = 0; k < 3; ++k) {
+      c[3 * k] = t.Pts[k].x;
+      c[3 * k + 1] = t.Pts[k].y;
+      c[3 * k + 2] = t.Pts[k].z;
+    }
+  }
 }
 
 void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
@@ -167,12 +191,22 @@ void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
   // sorted list ends the pass there.
   double top = Fins[static_cast<std::size_t>(ks[0])];
   for (int j = 0; j < n; ++j) top = std::max(top, Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])]);
-  for (std::int32_t i = 0; i < Triangles.Count(); ++i) {
-    const TUnTriangle& t = Triangles[i];
-    if (t.Zmin > top) break;
+  if (xyz_.size() != 9 * static_cast<std::size_t>(Triangles.Count())) Pack();
+  std::array<double, kNbClasses> zs{}, ze{};
+  for (int j = 0; j < n; ++j) {
+    zs[static_cast<std::size_t>(j)] = Debuts[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
+    ze[static_cast<std::size_t>(j)] = Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
+  }
+  const std::size_t count = zmin_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const double lo = zmin_[i], hi = zmax_[i];
+    if (lo > top) break;
     for (int j = 0; j < n; ++j) {
-      const auto k = static_cast<std::size_t>(ks[static_cast<std::size_t>(j)]);
-      if (AtteintClasse(t, Debuts[k], Fins[k])) candidats_[k].push_back(i);
+      const auto jj = static_cast<std::size_t>(j);
+      // AtteintClasse on the packed bounds.
+      if (!(hi < zs[jj]) && lo < ze[jj]) {
+        candidats_[static_cast<std::size_t>(ks[jj])].push_back(static_cast<std::int32_t>(i));
+      }
     }
   }
 }
@@ -190,7 +224,16 @@ void TColoration::Classe(int k, TPieces& out) const {
     return;
   }
   const double zs = Debuts[i], ze = Fins[i];
-  for (const std::int32_t c : candidats_[i]) PiecesEntre(Triangles[c], zs, ze, out);
+  TUnPoint3D V[3];
+  for (const std::int32_t c : candidats_[i]) {
+    const double* p = &xyz_[9 * static_cast<std::size_t>(c)];
+    for (std::size_t k = 0; k < 3; ++k) {
+      V[k].x = p[3 * k];
+      V[k].y = p[3 * k + 1];
+      V[k].z = p[3 * k + 2];
+    }
+    PiecesEntre(V[0], V[1], V[2], zs, ze, out);
+  }
 }
 
 void TColoration::ClasseAltitude(double zs, double ze, TPieces& out) const {
@@ -203,12 +246,21 @@ void TColoration::ClasseAltitude(double zs, double ze, TPieces& out) const {
 
 void TColoration::ClassePente(double ps, double pe, TPieces& out) const {
   out.clear();
-  const auto items = Triangles.Items();
   const double lo = ps / 100;
-  auto it = std::lower_bound(items.begin(), items.end(), lo,
-                             [](const TUnTriangle& t, double v) { return t.Pente < v; });
-  for (; it != items.end() && DansClassePente(it->Pente, ps, pe); ++it) {
-    AjouteTriangle(out, it->Pts[0], it->Pts[1], it->Pts[2]);
+  const auto first = std::lower_bound(pentes_.begin(), pentes_.end(), lo);
+  auto last = first;
+  while (last != pentes_.end() && DansClassePente(*last, ps, pe)) ++last;
+  out.reserve(9 * static_cast<std::size_t>(last - first));
+  TUnPoint3D V[3];
+  for (auto i = static_cast<std::size_t>(first - pentes_.begin()); i < static_cast<std::size_t>(last - pentes_.begin());
+       ++i) {
+    const double* p = &xyz_[9 * i];
+    for (std::size_t k = 0; k < 3; ++k) {
+      V[k].x = p[3 * k];
+      V[k].y = p[3 * k + 1];
+      V[k].z = p[3 * k + 2];
+    }
+    AjouteTriangle(out, V[0], V[1], V[2]);
   }
 }
 

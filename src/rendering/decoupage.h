@@ -55,6 +55,8 @@ inline std::int32_t NbPieces(const TPieces& p) { return static_cast<std::int32_t
 void AjouteTriangle(TPieces& out, const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R);
 // The pieces of one triangle (vertices in ascending z) between zs and ze.
 void PiecesEntre(const TUnTriangle& t, double zs, double ze, TPieces& out);
+void PiecesEntre(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double zs, double ze,
+                 TPieces& out);
 // Orders a triangle's vertices by ascending z (ties keep their order).
 void OrdonneSommetsZ(TUnTriangle& t);
 
@@ -90,6 +92,13 @@ class TColoration {
   void ClassePente(double ps, double pe, TPieces& out) const;
 
  private:
+  // Zmin, Zmax and the vertices (9 doubles, ascending z) in list order,
+  // packed so that the pass and the cuts read no whole triangle record.
+  void Pack();
+  std::vector<double> zmin_;
+  std::vector<double> zmax_;
+  std::vector<double> xyz_;
+  std::vector<double> pentes_;  // by slope
   std::array<std::vector<std::int32_t>, kNbClasses> candidats_;
   std::array<bool, kNbClasses> prets_{};
 };

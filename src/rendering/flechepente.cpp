@@ -66,13 +66,16 @@ TRepartition RepartitionQuantile(const std::vector<double>& P) {
 
 TFlechesPente::TFlechesPente(TTriangleList triangles) : Triangles(geometry::CompareTrianglesPente) {
   if (triangles.Count() == 0) throw EngineError("The slope arrows need the model's triangles in AXPoints: there are none");
-  Triangles.Reserve(static_cast<std::size_t>(triangles.Count()));
-  for (const geometry::TUnTriangle& t0 : triangles.Items()) {
-    geometry::TUnTriangle t = t0;
+  if (triangles.Ordering() == geometry::CompareTrianglesPente) {
+    Triangles = std::move(triangles);
+  } else {
+    Triangles.Reserve(static_cast<std::size_t>(triangles.Count()));
+    for (const geometry::TUnTriangle& t : triangles.Items()) Triangles.Add(t);
+  }
+  for (geometry::TUnTriangle& t : Triangles.Items()) {
     geometry::TriangleSlope(t);
     geometry::TriangleCentre(t);
     geometry::TriangleNormal(t);
-    Triangles.Add(std::move(t));
   }
   Triangles.Sort();
   Pentes.reserve(static_cast<std::size_t>(Triangles.Count()));
@@ -82,6 +85,17 @@ TFlechesPente::TFlechesPente(TTriangleList triangles) : Triangles(geometry::Comp
   if (!Pentes.empty()) {
     PenteBas = Pentes.front();
     PenteHaut = Pentes.back();
+  }
+  const auto n = static_cast<std::size_t>(Triangles.Count());
+  packed_.resize(9 * n);
+  pentesListe_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const geometry::TUnTriangle& t = Triangles[static_cast<std::int32_t>(i)];
+    pentesListe_[i] = t.Pente;
+    double* p = &packed_[9 * i];
+    p[0] = t.Pente, p[1] = t.Pente0, p[2] = t.AngRad;
+    p[3] = t.Centre.x, p[4] = t.Centre.y, p[5] = t.Centre.z;
+    p[6] = t.NormaleUnite.x, p[7] = t.NormaleUnite.y, p[8] = t.NormaleUnite.z;
   }
   NouvelleSerie();
 }
@@ -99,16 +113,19 @@ void TFlechesPente::Classe(int k, double ps, double pe, TFlechesClasse& out) {
   const double lo = ps / 100 - 0.000001;
   double hi = pe / 100 + 0.000001;
   if (k == kNbClasses - 1) hi += 1;
-  const auto items = Triangles.Items();
-  auto it = std::lower_bound(items.begin(), items.end(), lo,
-                             [](const geometry::TUnTriangle& t, double v) { return t.Pente < v; });
-  for (; it != items.end() && it->Pente < hi; ++it) {
-    const auto i = static_cast<std::size_t>(it - items.begin());
+  auto i = static_cast<std::size_t>(std::lower_bound(pentesListe_.begin(), pentesListe_.end(), lo) - pentesListe_.begin());
+  const auto end = static_cast<std::size_t>(std::lower_bound(pentesListe_.begin() + static_cast<std::ptrdiff_t>(i),
+                                                             pentesListe_.end(), hi) - pentesListe_.begin());
+  out.Positions.reserve(3 * (end - i));
+  out.Valeurs.reserve(2 * (end - i));
+  out.Normales.reserve(3 * (end - i));
+  for (; i < end; ++i) {
     if (pris_[i]) continue;
     pris_[i] = true;
-    out.Positions.insert(out.Positions.end(), {it->Centre.x, it->Centre.y, it->Centre.z});
-    out.Valeurs.insert(out.Valeurs.end(), {it->Pente0, it->AngRad});
-    out.Normales.insert(out.Normales.end(), {it->NormaleUnite.x, it->NormaleUnite.y, it->NormaleUnite.z});
+    const double* p = &packed_[9 * i];
+    out.Positions.insert(out.Positions.end(), {p[3], p[4], p[5]});
+    out.Valeurs.insert(out.Valeurs.end(), {p[1], p[2]});
+    out.Normales.insert(out.Normales.end(), {p[6], p[7], p[8]});
   }
 }
 

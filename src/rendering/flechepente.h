@@ -63,6 +63,10 @@ class TFlechesPente {
   void Classe(int k, double ps, double pe, TFlechesClasse& out);
 
  private:
+  // Per triangle in list order: Pente, Pente0, AngRad, the centre and the
+  // unit normal, packed so that the classes read no triangle record.
+  std::vector<double> packed_;
+  std::vector<double> pentesListe_;  // Pente of every triangle, in list order
   std::vector<bool> pris_;
 };
 

@@ -18,6 +18,7 @@
 //     +infinity when there is none.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "geometry/fonctions_cao.h"
 
@@ -31,6 +32,7 @@ class TLocalisationMNT {
 
   // Index of the triangle, or -1; z receives its altitude there.
   std::int32_t TriangleContenant(double x, double y, double& z) const;
+  // Reads only: several threads may ask at once (TriangleContenant may not).
   double AltitudeMNT(double x, double y) const;
 
   // How far in y a point may lie outside a triangle's box and still be on it.
@@ -41,8 +43,29 @@ class TLocalisationMNT {
   static bool ZPlan(const geometry::TUnTriangle& t, double x, double y, double& z);
 
  private:
-  std::unique_ptr<geometry::TriangleScanIndex> index_;
+  // The triangles whose box holds (x, y), in list order, before the scan's
+  // end for x; visit(index) returns true to stop. Through a grid of the
+  // boxes over packed copies of the triangles, so that a query reads a few
+  // cache lines and no triangle record.
+  template <class Visit>
+  std::int32_t FirstInBox(double x, double y, Visit visit) const;
+
+  struct Packed {
+    double runningMaxXmin;  // of the triangles up to this one, in list order
+    double xmax, ymin, ymax;
+    double v[9];
+  };
+  const geometry::TTriangleList& list_;
+  // For the points that no triangle holds (looked at within the reach
+  // above); made at the first such query.
+  mutable std::unique_ptr<geometry::TriangleScanIndex> index_;
   double portee_ = 0.0;
+  std::vector<Packed> packed_;
+  double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
+  std::int64_t nx_ = 0, ny_ = 0;
+  std::vector<std::int32_t> cellStart_;
+  std::vector<std::int32_t> cellItems_;
+  std::vector<std::int32_t> wide_;  // boxes over too many cells, looked at by every query
 };
 
 }  // namespace vx::rendering
