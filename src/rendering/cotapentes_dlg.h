@@ -48,7 +48,9 @@ void cotapentes_Init();   // 211
 void cotapentes_Point();  // 212
 void cotapentes_Libere(); // 213
 
-// Registers dialog 210 and steps 211 to 213.
+// Registers dialog 210 and steps 211 to 213 (the steps' unit calls the
+// dialog's).
 void RegisterCotaPentes();
+void RegisterCotaPentesDialog();
 
 }  // namespace vx::rendering

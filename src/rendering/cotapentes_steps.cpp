@@ -6,8 +6,6 @@
 
 namespace vx::rendering {
 
-void RegisterCotaPentesDialog();
-
 namespace {
 
 struct UnitState {

@@ -144,5 +144,5 @@ def register(commands, formatter, add_dialog_options, add_output):
 def run(args, session, choose_ui):
     choose_ui(args)
     r = arrows(args.drawing, faces_layer=args.faces_layer, output=args.output, session=session)
-    shown = ", ".join(f"{n}: {a:.1f} to {b:.1f} % ({c})" for n, a, b, _, c in r.classes) or "no active class"
+    shown = ", ".join(f"{n}: {a + 0.0:.1f} to {b + 0.0:.1f} % ({c})" for n, a, b, _, c in r.classes) or "no active class"
     print(f"{r.saved}: {r.arrows} arrows on layer {r.layer} with model {r.model!r} ({shown})")

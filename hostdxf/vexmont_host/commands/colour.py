@@ -142,5 +142,5 @@ def register(commands, formatter, add_dialog_options, add_output):
 def run(args, session, choose_ui):
     choose_ui(args)
     r = colour(args.drawing, by=args.by, faces_layer=args.faces_layer, output=args.output, session=session)
-    shown = ", ".join(f"{n}: {a:g} to {b:g} ({c})" for n, a, b, _, c in r.classes) or "no active class"
+    shown = ", ".join(f"{n}: {a + 0.0:g} to {b + 0.0:g} ({c})" for n, a, b, _, c in r.classes) or "no active class"
     print(f"{r.saved}: {r.pieces} faces by {r.by} on layer {r.layer} with model {r.model!r} ({shown})")
