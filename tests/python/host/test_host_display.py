@@ -220,3 +220,22 @@ def test_the_commands_from_the_command_line(site, run_vexmont, store, tmp_path):
 def test_a_layer_without_faces_is_refused(site, session):
     with pytest.raises(HostError, match="no 3D face"):
         colour(site, by="altitude", faces_layer="NOTHING", session=session)
+
+
+def test_a_turned_grid_keeps_its_nodes_in_the_geotiff(site, session, store, tmp_path):
+    gdal = pytest.importorskip("osgeo.gdal")
+    put(store, "mailles", calque="MAILLE", maille2=1, maille1=0, groupe=0, m2x="6", m2y="4", m2z="1.000", socle=0)
+    tif = tmp_path / "turned.tif"
+    corners = [(20.0, -5.0), (120.0, 45.0), (95.0, 95.0)]  # X along (2, 1), Y along (-1, 2)
+    r = running(lambda: mesh(site, faces_layer="MNT", corners=corners, geotiff=tif, session=session))
+    ds = gdal.Open(str(tif))
+    inverse = gdal.InvGeoTransform(ds.GetGeoTransform())
+    grid = ds.GetRasterBand(1).ReadAsArray()
+    faces = [e for e in Drawing.open(site).msp if e.dxftype() == "3DFACE" and e.dxf.layer == "MAILLE"]
+    assert len(faces) == r.quads > 0
+    for e in faces[::3]:
+        for v in (e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3):
+            col, row = gdal.ApplyGeoTransform(inverse, v[0], v[1])
+            # Node centres sit in the middle of their pixels.
+            assert abs(col % 1 - 0.5) < 1e-6 and abs(row % 1 - 0.5) < 1e-6
+            assert grid[int(row), int(col)] == v[2]
