@@ -30,7 +30,8 @@ the grid nodes off the model (they are dropped otherwise), the layer, the
 kind of objects and their grouping.
 
 --geotiff FILE.tif also writes the grid's altitudes as a GeoTIFF (one
-pixel per node, centred on it; no-data where a node is off the model).
+pixel per node, centred on it; no-data where a node is off the model); its
+altitudes are those drawn, so exaggerated when the factor is not 1.
 """
 
 EPILOG = """\
