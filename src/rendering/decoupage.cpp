@@ -224,6 +224,8 @@ void TColoration::Classe(int k, TPieces& out) const {
     return;
   }
   const double zs = Debuts[i], ze = Fins[i];
+  // Most candidates give one piece (those cut by a plane two or three).
+  out.reserve(9 * candidats_[i].size() + 9 * candidats_[i].size() / 4);
   TUnPoint3D V[3];
   for (const std::int32_t c : candidats_[i]) {
     const double* p = &xyz_[9 * static_cast<std::size_t>(c)];
