@@ -3,6 +3,7 @@
 // 211 to 213 through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "dialog_support.h"
@@ -13,6 +14,7 @@
 #include "oracles/display_literal.h"
 #include "platform/engine_error.h"
 #include "rendering/cotapentes_dlg.h"
+#include "rendering/mailles.h"
 
 using namespace vx;
 using namespace vx::rendering;
@@ -56,6 +58,32 @@ TEST(CotaPentesQuery, TheIndexAnswersAsThePlainScanEverywhere) {
   const TPenteEnPoint border = run.Point(400, -1e-7);
   EXPECT_TRUE(border.Trouve);
   EXPECT_FALSE(run.Point(400, -1e-3).Trouve);
+}
+
+TEST(CotaPentesQuery, LongAndOverlappingTrianglesAreFoundInListOrder) {
+  // A fine terrain, a fan of long thin triangles over it and beside it
+  // (each spans many cells of the index), and a few triangles on top of
+  // others: the first in list order must still answer.
+  std::vector<Tri> tris = RoughTerrain(40, 400, 2);
+  for (int k = 0; k < 12; ++k) {
+    const double a = 0.05 + 0.12 * k;
+    tris.push_back({{{-50, -50, 90}, {-50 + 900 * std::cos(a), -50 + 900 * std::sin(a), 200},
+                     {-50 + 900 * std::cos(a + 0.1), -50 + 900 * std::sin(a + 0.1), 210}}});
+  }
+  tris.push_back({{{100, 100, 500}, {140, 100, 510}, {100, 140, 520}}});
+  TCotaPentes run(ListOf(tris, geometry::CompareTrianglesXY));
+  geometry::TUnPoint3D p0, p1, p2;
+  p1.x = 1;
+  p2.x = p2.y = 1;
+  rendering::TMaille mesh(ListOf(tris, geometry::CompareTrianglesXY), p0, p1, p2);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(-80, 900);
+  for (int i = 0; i < 4000; ++i) {
+    const double x = u(rng), y = u(rng);
+    SCOPED_TRACE(testing::Message() << x << ", " << y);
+    ExpectSame(run.Point(x, y), oracles::CotaPenteLiteral(run.Triangles, x, y));
+    EXPECT_EQ(mesh.AltitudeMNT(x, y), oracles::AltitudeMNTLiteral(mesh.Triangles, x, y));
+  }
 }
 
 class CotaPentesCommand : public InstalledEngine {
