@@ -33,6 +33,20 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${VEXMONT_UI:-}" ]; then m
 "$vexmont" triangulate "$out/survey.dxf" "${mode[@]}" --outline-layer OUTLINE --hole-layer HOLES
 "$vexmont" contours "$out/survey.dxf" "${mode[@]}" --faces-layer MNT
 "$vexmont" render "$out/survey.dxf" -o "$out/survey.png"
+
+# The model painted in ten altitude classes with its legend, an arrow down
+# the slope of every face, and a 50 m mesh with its altitudes as a GeoTIFF.
+"$vexmont" settings coloration --set calque=COLORATION --set effcalqcol=1 --set insleg=1 >/dev/null
+"$vexmont" settings fpentes --set calque=FLECHES --set echfleche=40 --set effcalq=1 >/dev/null
+"$vexmont" settings mailles --set calque=MAILLE --set m2x=50 --set m2y=50 >/dev/null
+"$vexmont" colour "$out/survey.dxf" "${mode[@]}" --by altitude --faces-layer MNT
+"$vexmont" arrows "$out/survey.dxf" "${mode[@]}" --faces-layer MNT
+"$vexmont" mesh "$out/survey.dxf" "${mode[@]}" --faces-layer MNT --geotiff "$out/survey_grid.tif"
+"$vexmont" render "$out/survey.dxf" -o "$out/survey_colour.png" --layers COLORATION,BREAKLINES,OUTLINE
+"$vexmont" render "$out/survey.dxf" -o "$out/survey_arrows.png" --layers FLECHES,OUTLINE --dpi 250
+"$vexmont" render "$out/survey.dxf" -o "$out/survey_mesh.png" --layers MAILLE,OUTLINE
 echo "Drawing with the model and its contours: $out/survey.dxf"
 echo "Triangulation log:                       $out/survey_log.txt"
 echo "Picture:                                 $out/survey.png"
+echo "Colouring, arrows, mesh:                 $out/survey_colour.png, survey_arrows.png, survey_mesh.png"
+echo "Mesh altitudes (GeoTIFF):                $out/survey_grid.tif"

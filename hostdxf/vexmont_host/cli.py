@@ -26,6 +26,9 @@ MAIN_EPILOG = """\
 typical session:
   vexmont triangulate survey.dxf --outline-layer OUTLINE --hole-layer HOLES
   vexmont contours survey.dxf
+  vexmont colour survey.dxf --by altitude
+  vexmont arrows survey.dxf
+  vexmont mesh survey.dxf
   vexmont render survey.dxf -o survey.png
 
 polyline tools:
@@ -284,6 +287,14 @@ def build_parser():
     COMMANDS.update(exchange.register(commands, _Formatter))
     for module in _polyline_commands().values():
         module.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
+
+    from .commands import arrows, colour, mesh, slope_labels
+
+    for module in (colour, arrows, slope_labels, mesh):
+        handler = module.register(commands, _Formatter, _add_dialog_options, _add_output)
+        COMMANDS[handler.__module__.rsplit(".", 1)[-1].replace("_", "-")] = (
+            lambda args, h=handler: h(args, _session(), _choose_ui)
+        )
     return parser
 
 

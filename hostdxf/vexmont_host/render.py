@@ -5,7 +5,10 @@ matplotlib knows from the file's extension).
 A few things differ from a plain plot, so that a model and its contours can
 be read: 3D faces are drawn first and their edges faintly, and a polyline
 whose width would vanish at the picture's scale is drawn as a bold line
-instead. A legend names the layers shown."""
+instead. A legend names the layers shown. Faces painted in a colour of
+their own (the classes of "vexmont colour", 2D solids included) are filled,
+and the classes that the display commands keep in the drawing are listed
+in the legend with their bounds."""
 
 import os
 import tempfile
@@ -61,6 +64,35 @@ def _frontend_class():
             super().draw_polyline_entity(entity, properties)
 
     return PictureFrontend
+
+
+def _painted(entity):
+    """A face filled in its own colour: a coloured 3D face or a 2D solid."""
+    kind = entity.dxftype()
+    if kind == "SOLID":
+        return True
+    return kind == "3DFACE" and entity.dxf.get("color", 256) not in (0, 256)
+
+
+def _fill_painted(ax, entities, drawing):
+    """The painted faces as one filled collection, under everything else."""
+    from ezdxf.colors import aci2rgb
+    from matplotlib.collections import PolyCollection
+
+    polygons, colours = [], []
+    for e in entities:
+        if e.dxftype() == "SOLID":
+            v = [e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx3, e.dxf.vtx2]  # a solid's corners go in a Z
+        else:
+            v = [e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3]
+        index = e.dxf.get("color", 256)
+        if index in (0, 256):
+            layer = drawing.doc.layers.get(e.dxf.layer) if e.dxf.layer in drawing.doc.layers else None
+            index = abs(layer.color) if layer is not None else 7
+        polygons.append([(p[0], p[1]) for p in v])
+        colours.append(tuple(c / 255 for c in aci2rgb(index)))
+    if polygons:
+        ax.add_collection(PolyCollection(polygons, facecolors=colours, edgecolors=colours, linewidths=0.2, zorder=0))
 
 
 def render(path, output, *, dpi=150, width=12.0, background="light", layers=None, plan=True, title=None,
@@ -119,6 +151,8 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
 
             shade_faces(ax, fig, drawing, shown, shade, colour, legend_box=(PLAN + 0.02, 0.08, 0.015, 0.35))
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
+        painted = [e for e in msp if shown(e.dxf.layer) and _painted(e)]
+        _fill_painted(ax, painted, drawing)
         # The model's faces first, so that points, lines and contours show on
         # top; under a fill the faces are the fill.
         passes = ((False, True),) if shade else ((True, False), (False, True))
@@ -127,14 +161,16 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 msp,
                 finalize=last,
                 layout_properties=props,
-                filter_func=lambda e, f=faces: shown(e.dxf.layer) and (e.dxftype() == "3DFACE") == f,
+                filter_func=lambda e, f=faces: shown(e.dxf.layer) and not _painted(e)
+                and (e.dxftype() == "3DFACE") == f,
             )
-        if frontend.legend:
-            handles = [
-                Line2D([], [], color=c, marker="." if kind == "points" else None,
-                       linestyle="" if kind == "points" else "-", label=name)
-                for name, (c, kind) in frontend.legend.items()
-            ]
+        handles = [
+            Line2D([], [], color=c, marker="." if kind == "points" else None,
+                   linestyle="" if kind == "points" else "-", label=name)
+            for name, (c, kind) in frontend.legend.items()
+        ]
+        handles += _class_handles(drawing, shown)
+        if handles:
             fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
         if plan:
             from .plan import contour_labels, furnish
@@ -147,6 +183,24 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     finally:
         plt.close(fig)
     return output
+
+
+def _class_handles(drawing, shown):
+    """Legend entries for the classes kept with the drawing's layers."""
+    from ezdxf.colors import aci2rgb
+    from matplotlib.patches import Patch
+
+    from .commands._display import legend_entries
+
+    handles = []
+    for layer, (title, classes) in legend_entries(drawing.doc).items():
+        if not shown(layer) or not classes:
+            continue
+        handles.append(Patch(facecolor="none", edgecolor="none", label=f"{layer}: {title}"))
+        for index, text in classes:
+            index = index if 0 < index < 256 else 7
+            handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none", label=text))
+    return handles
 
 
 def _write(fig, output, fmt, dpi):

@@ -10,6 +10,10 @@
 #include "polylines/pol2d3d_dlg.h"
 #include "polylines/repositionne_steps.h"
 #include "rendering/courbesniveau.h"
+#include "rendering/cotapentes_dlg.h"
+#include "rendering/decoupage_dlg.h"
+#include "rendering/flechepente_dlg.h"
+#include "rendering/mailles_dlg.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
 #include "ui/selectcouleur.h"
@@ -30,6 +34,10 @@ void WireCommands() {
   polylines::RegisterJointPol3D();
   polylines::RegisterPol2D3D();
   polylines::RegisterRepositionne();
+  rendering::RegisterColoration();
+  rendering::RegisterFlechePente();
+  rendering::RegisterCotaPentes();
+  rendering::RegisterMailles();
 }
 
 }  // namespace vx::host

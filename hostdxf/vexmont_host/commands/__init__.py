@@ -1,0 +1,1 @@
+"""The vexmont subcommands, one module each."""

@@ -1,0 +1,234 @@
+// The display commands on large models, each against one contour pass of
+// ten levels on the same model, measured in the same run:
+//   Colouring/altitude  ten altitude classes (the candidates of every class
+//                       in one pass, the pieces of each)
+//   Colouring/slope     the slopes, the sort by slope and the ten classes
+//   Arrows              slopes, centres and normals, the sort, ten classes
+//   Mesh                a 1000 x 1000 grid of nodes through the scan index
+//   Contours            TCourbesNiveau::Calcul for (high - low) / 10
+// Models: jittered grids of 317 x 317 (200 000 triangles) and 1001 x 1001
+// points (2 000 000 triangles). Each benchmark reports the time of its
+// steps over the contour pass's ("steps_vs_contours", from a contour pass
+// timed right after it), and the time its dialog takes to prepare the
+// loaded model over the contour dialog's ("prep_vs_contour_prep").
+//
+//   bench_display [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/variant/variant.h"
+#include "rendering/courbesniveau.h"
+#include "rendering/decoupage.h"
+#include "rendering/flechepente.h"
+#include "rendering/mailles.h"
+
+namespace {
+
+using namespace vx::rendering;
+using vx::geometry::TTriangleList;
+
+double Terrain(double x, double y) {
+  return 100 + 30 * std::sin(x / 160) * std::cos(y / 110) + 12 * std::sin((x + 2 * y) / 57);
+}
+
+const vx::platform::Variant& Model(int n) {
+  static std::map<int, vx::platform::Variant> cache;
+  auto it = cache.find(n);
+  if (it != cache.end()) return it->second;
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  std::normal_distribution<double> noise(0, 0.3);
+  const double h = 1000.0 / (n - 1);
+  std::vector<double> p(static_cast<std::size_t>(n) * n * 3);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const bool edge = i == 0 || j == 0 || i == n - 1 || j == n - 1;
+      const double x = i * h + (edge ? 0 : jitter(rng) * h), y = j * h + (edge ? 0 : jitter(rng) * h);
+      double* q = &p[3 * static_cast<std::size_t>(i * n + j)];
+      q[0] = x, q[1] = y, q[2] = Terrain(x, y) + noise(rng);
+    }
+  }
+  std::vector<double> flat;
+  flat.reserve(static_cast<std::size_t>(n - 1) * (n - 1) * 18);
+  const auto put = [&](int i, int j) {
+    const double* q = &p[3 * static_cast<std::size_t>(i * n + j)];
+    flat.insert(flat.end(), {q[0], q[1], q[2]});
+  };
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int j = 0; j + 1 < n; ++j) {
+      put(i, j), put(i + 1, j), put(i + 1, j + 1);
+      put(i, j), put(i + 1, j + 1), put(i, j + 1);
+    }
+  }
+  return cache.emplace(n, vx::platform::MakeDoubleArray(std::move(flat))).first->second;
+}
+
+TTriangleList Load(int n, vx::geometry::TriangleComparison ordering) {
+  TTriangleList list(ordering);
+  list.LoadFromVar(Model(n), false);
+  return list;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One contour pass of ten levels on the same model (step 181), and what
+// dialog 180 does before it (the model loaded, sorted and packed).
+struct Contour {
+  double prep = 0.0;
+  double pass = 0.0;
+};
+Contour ContourPass(int n) {
+  TTriangleList list = Load(n, vx::geometry::CompareTrianglesZ);
+  Contour c;
+  auto t0 = std::chrono::steady_clock::now();
+  TCourbesNiveau run(std::move(list));
+  c.prep = Seconds(t0);
+  const double interval = (run.ModeleHaut - run.ModeleBas) / 10;
+  t0 = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(run.Calcul(interval));
+  c.pass = Seconds(t0);
+  return c;
+}
+
+// prep: what the command's dialog does with the loaded model (sorts,
+// slopes, indexes); steps: what its steps (or its Appliquer) compute.
+void Report(benchmark::State& state, int n, double prep, double steps, std::size_t triangles) {
+  const Contour c = ContourPass(n);
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["prep_s"] = prep;
+  state.counters["steps_s"] = steps;
+  state.counters["contour_s"] = c.pass;
+  state.counters["steps_vs_contours"] = steps / c.pass;
+  state.counters["prep_vs_contour_prep"] = prep / c.prep;
+}
+
+void BM_ColouringAltitude(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double prep = 0, seconds = 0;
+  std::size_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTriangleList list = Load(n, vx::geometry::CompareTrianglesZ);
+    std::array<bool, kNbClasses> all{};
+    all.fill(true);
+    count = static_cast<std::size_t>(list.Count());
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    TColoration c(std::move(list), false);
+    c.OrdonneSommets();  // dialog 190, once confirmed
+    prep = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    c.Classes(all);
+    TPieces pieces;
+    std::size_t total = 0;
+    for (int k = 0; k < kNbClasses; ++k) {
+      c.Classe(k, pieces);
+      total += pieces.size();
+    }
+    benchmark::DoNotOptimize(total);
+    seconds = Seconds(t0);
+  }
+  Report(state, n, prep, seconds, count);
+}
+
+void BM_ColouringSlope(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double prep = 0, seconds = 0;
+  std::size_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTriangleList list = Load(n, vx::geometry::CompareTrianglesPente);
+    count = static_cast<std::size_t>(list.Count());
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    TColoration c(std::move(list), true);
+    prep = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    TPieces pieces;
+    std::size_t total = 0;
+    for (int k = 0; k < kNbClasses; ++k) {
+      c.Classe(k, pieces);
+      total += pieces.size();
+    }
+    benchmark::DoNotOptimize(total);
+    seconds = Seconds(t0);
+  }
+  Report(state, n, prep, seconds, count);
+}
+
+void BM_Arrows(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double prep = 0, seconds = 0;
+  std::size_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTriangleList list = Load(n, vx::geometry::CompareTrianglesPente);
+    count = static_cast<std::size_t>(list.Count());
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    TFlechesPente run(std::move(list));
+    prep = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    const TRepartition r = RepartitionLibre(run.PenteBas, run.PenteHaut);
+    TFlechesClasse out;
+    std::int64_t total = 0;
+    for (int k = 0; k < kNbClasses; ++k) {
+      run.Classe(k, r.Debuts[static_cast<std::size_t>(k)], r.Fins[static_cast<std::size_t>(k)], out);
+      total += out.Count();
+    }
+    benchmark::DoNotOptimize(total);
+    seconds = Seconds(t0);
+  }
+  Report(state, n, prep, seconds, count);
+}
+
+void BM_Mesh(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double prep = 0, seconds = 0;
+  std::size_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vx::geometry::TUnPoint3D p0, p1, p2;
+    p1.x = 1000;
+    p2.x = 1000, p2.y = 1000;
+    TTriangleList list = Load(n, vx::geometry::CompareTrianglesXY);
+    count = static_cast<std::size_t>(list.Count());
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    TMaille m(std::move(list), p0, p1, p2);
+    prep = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    TParamMaille param;
+    param.a = param.b = 1.0;  // 1001 x 1001 nodes
+    const TResultatMaille r = m.Calcul(param);
+    benchmark::DoNotOptimize(r.Quads.data());
+    seconds = Seconds(t0);
+  }
+  Report(state, n, prep, seconds, count);
+}
+
+void BM_Contours(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Contour c;
+  for (auto _ : state) c = ContourPass(n);
+  state.counters["prep_s"] = c.prep;
+  state.counters["steps_s"] = c.pass;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Contours)->Arg(317)->Arg(1001)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColouringAltitude)->Arg(317)->Arg(1001)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColouringSlope)->Arg(317)->Arg(1001)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Arrows)->Arg(317)->Arg(1001)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh)->Arg(317)->Arg(1001)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
