@@ -9,6 +9,8 @@
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
 #include "ui/selectcouleur.h"
+#include "volumes/cubatures_steps.h"
+#include "volumes/vol3d_steps.h"
 
 namespace vx::host {
 
@@ -22,6 +24,8 @@ void WireCommands() {
   tin::RegisterTriangulation();
   tin::RegisterTriangulationDialog();
   rendering::RegisterCourbesNiveau();
+  volumes::RegisterVol3d();
+  volumes::RegisterCubatures();
 }
 
 }  // namespace vx::host
