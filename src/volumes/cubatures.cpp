@@ -13,6 +13,7 @@ namespace {
 constexpr double kInfini = std::numeric_limits<double>::infinity();
 // At most 3 + 3 vertices and 6 crossings; the halves add F and L.
 constexpr std::size_t kMaxPoints = 16;
+constexpr double kRafraichissement = 1024;
 
 struct TPolygone {
   std::array<TUnPoint3D, kMaxPoints> pts{};
@@ -83,6 +84,12 @@ void Recouvrement(const TUnTriangle& A, const TUnTriangle& B, TPolygone& poly) {
                             geometry::EdgeEnd(B, j), X)) {
         continue;
       }
+      // A crossing at a vertex already taken (a vertex of one triangle on
+      // an edge of the other) is that vertex again: counted, it would end
+      // the search before the real crossings are found.
+      bool deja = false;
+      for (std::size_t k = 0; k < poly.n && !deja; ++k) deja = SameXY(poly.pts[k], X, 1e-6);
+      if (deja) continue;
       poly.Add(X);
       ++trouves;
     }
@@ -343,6 +350,14 @@ TResultatCubatures CalculEquilibre(TTriangleList m1, TTriangleList m2, bool lign
     const double ecart = position - posPasse;
     const double diff = reelle ? diffPasse : diffPasse - ecart * airePasse;
     const double volDessus = reelle ? volDessusPasse : std::max(0.0, volDessusPasse - ecart * aireDessusPasse);
+    // The volume above (and with it a tolerance in percent) follows the
+    // line only near the pass it was taken from: once diff has shrunk a
+    // thousandfold, a new pass gives the line a fresh start.
+    if (!reelle && std::fabs(diff) * kRafraichissement <= std::fabs(diffPasse) &&
+        r.PassesReelles < kMaxPassesEquilibre) {
+      passeReelle();
+      continue;
+    }
     const double tol = tolerance.Pour(volDessus);
     if (diff > 0 && diff <= tol) {
       if (reelle) {

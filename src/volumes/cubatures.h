@@ -65,7 +65,10 @@ struct TProgressionCubature {
 void RecouvrePaire(const TUnTriangle& A, const TUnTriangle& B, TPasseCubature& passe);
 
 // The overlap polygon of two triangles that share fewer than three vertices
-// (before any cut), as the pass builds it; exposed for the tests.
+// (before any cut), as the pass builds it. The edge crossings sought are
+// bounded by the number the vertices found leave possible; a crossing that
+// falls on a point already taken (a vertex of one triangle lying on an edge
+// of the other) is not counted again, or it would end the search early.
 TPointList PolygoneRecouvrement(const TUnTriangle& A, const TUnTriangle& B);
 // Puts a polygon's points into counter-clockwise order around the point of
 // smallest y (the first one on ties).
@@ -114,8 +117,10 @@ inline constexpr std::int32_t kMaxPassesEquilibre = 24;
 // diff = (volume above - volume below) falls by exactly the overlap's plan
 // area for each unit model 2 rises. So the moves between two overlay passes
 // are decided on that straight line from the last pass, and a full pass is
-// computed only where the line says the loop stops; when that pass does
-// not confirm it, the loop goes on from the pass's own figures.
+// computed only where the line says the loop stops, or once diff has
+// shrunk a thousandfold since the last pass (the volume above, which a
+// tolerance in percent follows, is straight only near a pass); when a pass
+// does not confirm the stop, the loop goes on from the pass's own figures.
 //
 // The loop always ends: when the models do not overlap (nothing to
 // balance: Equilibre = false, no shift), when the step no longer moves
