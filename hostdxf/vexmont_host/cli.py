@@ -26,6 +26,8 @@ MAIN_EPILOG = """\
 typical session:
   vexmont triangulate survey.dxf --outline-layer OUTLINE --hole-layer HOLES
   vexmont contours survey.dxf
+  vexmont volume survey.dxf --plane 102.5
+  vexmont cutfill site.dxf --model1-layer GROUND --model2-layer DESIGN
   vexmont render survey.dxf -o survey.png
 
 exit status: 0 done, 1 error (nothing saved), 2 wrong command line,
@@ -210,6 +212,11 @@ def build_parser():
         "--background", choices=("light", "dark"), default="light", help="white (default) or dark background"
     )
 
+    from .commands import cutfill, volume
+
+    volume.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
+    cutfill.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
+
     st = commands.add_parser(
         "settings",
         help="show or change the stored choices of a dialog",
@@ -323,7 +330,20 @@ def _settings(args):
         print()
 
 
+def _volume(args):
+    from .commands import volume
+
+    volume.run(args, _session(), _choose_ui, _say)
+
+
+def _cutfill(args):
+    from .commands import cutfill
+
+    cutfill.run(args, _session(), _choose_ui, _say)
+
+
 COMMANDS = {"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings}
+COMMANDS.update(volume=_volume, cutfill=_cutfill)
 
 
 def main(argv=None):

@@ -35,6 +35,12 @@ def _widest(entity):
     return max(widths)
 
 
+def _own_colour_face(entity):
+    """A 3D face drawn in a colour of its own rather than its layer's or
+    block's: a coloured zone, shown filled."""
+    return entity.dxftype() == "3DFACE" and entity.dxf.get("color", 256) not in (0, 256)
+
+
 def _frontend_class():
     from ezdxf.addons.drawing import Frontend
     from ezdxf.path import make_path
@@ -47,11 +53,29 @@ def _frontend_class():
             self.legend = {}  # layer -> (colour, kind), in drawing order
 
         def override_properties(self, entity, properties):
+            if _own_colour_face(entity):
+                # The coloured zones of a volume or cut-and-fill run: filled,
+                # in their own colour.
+                label = f"{entity.dxf.layer} ({entity.dxf.color})"
+                self.legend.setdefault(label, (properties.color[:7], "zones"))
+                return
             if entity.dxftype() == "3DFACE":
                 properties.color = _blend(properties.color[:7], self.background, FACE_FADE)
                 properties.lineweight = 0.13
             kind = "faces" if entity.dxftype() == "3DFACE" else "points" if entity.dxftype() == "POINT" else "lines"
             self.legend.setdefault(entity.dxf.layer, (properties.color[:7], kind))
+
+        def draw_solid_entity(self, entity, properties):
+            if _own_colour_face(entity):
+                from ezdxf.addons.drawing.properties import Filling
+
+                properties.filling = Filling()
+                corners = [entity.dxf.vtx0, entity.dxf.vtx1, entity.dxf.vtx2, entity.dxf.vtx3]
+                if corners[3].isclose(corners[2]):
+                    corners = corners[:3]
+                self._designer.draw_filled_polygon(corners, properties)
+                return
+            super().draw_solid_entity(entity, properties)
 
         def draw_polyline_entity(self, entity, properties):
             if entity.dxftype() in ("LWPOLYLINE", "POLYLINE") and entity.has_width and _widest(entity) < 2 * self.pixel:
@@ -111,8 +135,8 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             )
         if frontend.legend:
             handles = [
-                Line2D([], [], color=c, marker="." if kind == "points" else None,
-                       linestyle="" if kind == "points" else "-", label=name)
+                Line2D([], [], color=c, marker="." if kind == "points" else "s" if kind == "zones" else None,
+                       linestyle="" if kind in ("points", "zones") else "-", label=name)
                 for name, (c, kind) in frontend.legend.items()
             ]
             fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
