@@ -124,6 +124,44 @@ TUnTriangle Piece(const TUnPoint3D& a, const TUnPoint3D& b, const TUnPoint3D& c)
 
 }  // namespace
 
+bool CroisementContour(std::span<const TUnPoint3D> poly, TUnPoint3D& F, TUnPoint3D& L) {
+  const std::size_t n = poly.size();
+  if (n < 3) return false;
+  constexpr double kTol = 1e-6;
+  bool plus = false, moins = false;
+  for (const TUnPoint3D& p : poly) {
+    const double d = p.z - p.z2;
+    plus |= d > kTol;
+    moins |= d < -kTol;
+  }
+  if (!plus || !moins) return false;
+  std::array<TUnPoint3D, 4> found{};
+  std::size_t count = 0;
+  const auto add = [&](const TUnPoint3D& p) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (SameXY(found[i], p, 1e-6)) return;
+    }
+    if (count < found.size()) found[count++] = p;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const TUnPoint3D& P = poly[i];
+    const TUnPoint3D& Q = poly[(i + 1) % n];
+    const double dp = P.z - P.z2, dq = Q.z - Q.z2;
+    if (std::fabs(dp) <= kTol) {
+      add(P);
+    } else if ((dp > kTol && dq < -kTol) || (dp < -kTol && dq > kTol)) {
+      const double t = dp / (dp - dq);
+      TUnPoint3D X = Point(P.x + t * (Q.x - P.x), P.y + t * (Q.y - P.y), P.z + t * (Q.z - P.z), 0.0);
+      X.z2 = X.z;
+      add(X);
+    }
+  }
+  if (count != 2) return false;
+  F = found[0];
+  L = found[1];
+  return true;
+}
+
 void TPasseCubature::Vide() {
   Sommes.fill(0.0);
   Dessus.Clear();
@@ -201,15 +239,20 @@ void RecouvrePaire(const TUnTriangle& A, const TUnTriangle& B, TPasseCubature& p
   for (int i = 0; i < 3; ++i) {
     if (SameXY(A.Pts[static_cast<std::size_t>(i)], B.Pts[static_cast<std::size_t>(i)], 1e-6)) communs[k++] = i;
   }
-  if (k == 3) {
-    std::array<TUnPoint3D, 3> tri = A.Pts;
-    for (std::size_t i = 0; i < 3; ++i) tri[i].z2 = B.Pts[i].z;
-    MesurePolygone(tri, passe);
-    return;
-  }
   TPolygone poly;
-  Recouvrement(A, B, poly);
-  if (poly.n == 0) return;
+  if (k == 3) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      TUnPoint3D p = A.Pts[i];
+      p.z2 = B.Pts[i].z;
+      poly.Add(p);
+    }
+  } else {
+    Recouvrement(A, B, poly);
+    if (poly.n == 0) return;
+  }
+  // Around the polygon, not in the x-then-y order of its construction: a
+  // fan over that order overlaps itself.
+  if (poly.n > 3) OrdreAngulaire(poly.Span());
 
   // The crossing line of the pair. A shared edge is where both surfaces
   // meet only when they have the same altitude at both of its ends; two
@@ -227,18 +270,28 @@ void RecouvrePaire(const TUnTriangle& A, const TUnTriangle& B, TPasseCubature& p
       nLigne = 2;
     }
   }
-  if (nLigne == 0) {
+  if (nLigne == 0 && k < 3) {
     const TPointList ligne = geometry::TriangleIntersection(A, B);
     nLigne = ligne.Count();
     if (nLigne >= 1) F = ligne[0];
     if (nLigne >= 1) L = ligne[ligne.Count() - 1];
   }
+  // The triangle test misses a crossing whose end lies on an edge of the
+  // other triangle (an edge on an edge, as along a shared outline), and two
+  // triangles with the same corners are not tested at all: where the two
+  // surfaces still change sides over the polygon, the line is where their
+  // difference, linear over it, passes 0 on its outline.
+  if (nLigne != 2) {
+    TUnPoint3D f, l;
+    if (CroisementContour(poly.Span(), f, l)) {
+      F = f;
+      L = l;
+      nLigne = 2;
+    }
+  }
   if (nLigne == 2 && passe.Lignes) Segment(F, L, passe);
 
   if (nLigne != 2) {
-    // Around the polygon, not in the x-then-y order of its construction:
-    // a fan over that order overlaps itself.
-    if (poly.n > 3) OrdreAngulaire(poly.Span());
     MesurePolygone(poly.Span(), passe);
     return;
   }

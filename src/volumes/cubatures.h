@@ -73,6 +73,11 @@ TPointList PolygoneRecouvrement(const TUnTriangle& A, const TUnTriangle& B);
 // Puts a polygon's points into counter-clockwise order around the point of
 // smallest y (the first one on ties).
 void OrdreAngulaire(std::span<TUnPoint3D> pts);
+// The line where the two surfaces cross over a polygon in angular order
+// (z and z2 at its points; their difference is linear over it): its two
+// ends on the outline, or false when the difference does not change sign
+// beyond 1e-6.
+bool CroisementContour(std::span<const TUnPoint3D> poly, TUnPoint3D& F, TUnPoint3D& L);
 // Adds the fan of the polygon (in list order) to the pass.
 void MesurePolygone(std::span<const TUnPoint3D> pts, TPasseCubature& passe);
 

@@ -1,6 +1,8 @@
 // Cut and fill: the overlay of pairs against figures known in closed form,
-// the two mended faults of the overlay (polygons measured around their
-// outline; a shared edge is a crossing line only where the surfaces meet),
+// the mended faults of the overlay (polygons measured around their
+// outline; a shared edge is a crossing line only where the surfaces meet;
+// a vertex on the other triangle's edge does not end the crossing search;
+// surfaces that cross over triangles of the same corners are cut),
 // the fast pair scan against the literal one bit for bit, the balancing
 // loop and its ends, and steps 171 to 179 through the dispatcher.
 #include <gtest/gtest.h>
@@ -119,6 +121,21 @@ TEST(CubaturesOverlay, AHorizontalTriangleOverASlopeIsCutAlongOneCrossingLine) {
   for (const auto& t : r.Passe.Dessous.Items()) {
     for (const auto& p : t.Pts) EXPECT_LE(p.x, 5 + 1e-9);
   }
+}
+
+TEST(CubaturesOverlay, SurfacesCrossingInsideTrianglesOfTheSameCornersAreCutToo) {
+  // Same triangles in plan (every pair shares its three corners), and an
+  // edge of the horizontal model along each edge of the other: the
+  // crossing x = 5 runs inside the cells of the middle column.
+  const TTriangleList m1 = Grid(3, 10, [](double x, double) { return x; }, 0);
+  const TTriangleList m2 = Grid(3, 10, [](double, double) { return 5; }, 0);
+  const TResultatCubatures r = CalculBrut(m1, m2, true, false);
+  const auto& s = r.Passe.Sommes;
+  EXPECT_NEAR(s[kVolDessusC], 125, 1e-9 * 125);
+  EXPECT_NEAR(s[kVolDessousC], 125, 1e-9 * 125);
+  EXPECT_NEAR(s[kPlanDessusC], 50, 1e-9 * 50);
+  ASSERT_EQ(r.Polylignes.size(), 1u);
+  for (const auto& p : r.Polylignes[0].Points()) EXPECT_NEAR(p.x, 5, 1e-9);
 }
 
 TEST(CubaturesOverlay, FootprintsThatOnlyTouchAddNothing) {
