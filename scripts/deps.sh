@@ -8,6 +8,7 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-pytest
   qt6-base-dev libgl-dev
   python3-scipy python3-matplotlib python3-ezdxf
+  python3-shapely
   libcgal-dev
 )
 missing=()
