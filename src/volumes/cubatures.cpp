@@ -13,7 +13,7 @@ namespace {
 constexpr double kInfini = std::numeric_limits<double>::infinity();
 // At most 3 + 3 vertices and 6 crossings; the halves add F and L.
 constexpr std::size_t kMaxPoints = 16;
-constexpr double kRafraichissement = 1024;
+constexpr double kRafraichissement = 1e6;
 
 struct TPolygone {
   std::array<TUnPoint3D, kMaxPoints> pts{};
@@ -164,6 +164,7 @@ bool CroisementContour(std::span<const TUnPoint3D> poly, TUnPoint3D& F, TUnPoint
 
 void TPasseCubature::Vide() {
   Sommes.fill(0.0);
+  Pieces = 0;
   Dessus.Clear();
   Dessous.Clear();
   Egal.Clear();
@@ -207,6 +208,7 @@ void MesurePolygone(std::span<const TUnPoint3D> pts, TPasseCubature& passe) {
     const double V1 = std::fabs(((P0.z + Pi.z + Pj.z) / 3 - t) * S);
     const double V2 = std::fabs(((P0.z2 + Pi.z2 + Pj.z2) / 3 - t) * S);
     const double d = V1 - V2;
+    ++passe.Pieces;
     if (d > 1e-7) {
       S_[kVolDessusC] += std::fabs(d);
       S_[kPlanDessusC] += S;
@@ -385,6 +387,14 @@ TResultatCubatures CalculEquilibre(TTriangleList m1, TTriangleList m2, bool lign
     posPasse = position;
     diffPasse = r.Passe.Diff();
     airePasse = r.Passe.SurfacePlanTotale();
+    // After the first pass: the halving steps still to come add up to twice
+    // the step; when that falls short of the distance this pass says is
+    // left (the line it came from was a little off), the step grows to that
+    // distance, or the balance would be out of reach.
+    if (r.PassesReelles > 1 && airePasse > 0) {
+      const double reste = std::fabs(diffPasse) / airePasse;
+      if (2 * pas < reste) pas = reste;
+    }
     aireDessusPasse = r.Passe.Sommes[kPlanDessusC];
     volDessusPasse = r.Passe.Sommes[kVolDessusC];
   };
@@ -405,7 +415,7 @@ TResultatCubatures CalculEquilibre(TTriangleList m1, TTriangleList m2, bool lign
     const double volDessus = reelle ? volDessusPasse : std::max(0.0, volDessusPasse - ecart * aireDessusPasse);
     // The volume above (and with it a tolerance in percent) follows the
     // line only near the pass it was taken from: once diff has shrunk a
-    // thousandfold, a new pass gives the line a fresh start.
+    // millionfold, a new pass gives the line a fresh start.
     if (!reelle && std::fabs(diff) * kRafraichissement <= std::fabs(diffPasse) &&
         r.PassesReelles < kMaxPassesEquilibre) {
       passeReelle();

@@ -41,6 +41,7 @@ struct TPasseCubature {
   bool Lignes = false;    // record the crossing segments
   bool Couleurs = false;  // keep the measured pieces
   std::array<double, 8> Sommes{};
+  std::int64_t Pieces = 0;  // fan triangles measured
   TTriangleList Dessus{geometry::CompareTrianglesXY};   // model 1 above
   TTriangleList Dessous{geometry::CompareTrianglesXY};  // model 1 below
   TTriangleList Egal{geometry::CompareTrianglesXY};     // level
@@ -123,9 +124,11 @@ inline constexpr std::int32_t kMaxPassesEquilibre = 24;
 // area for each unit model 2 rises. So the moves between two overlay passes
 // are decided on that straight line from the last pass, and a full pass is
 // computed only where the line says the loop stops, or once diff has
-// shrunk a thousandfold since the last pass (the volume above, which a
+// shrunk a millionfold since the last pass (the volume above, which a
 // tolerance in percent follows, is straight only near a pass); when a pass
-// does not confirm the stop, the loop goes on from the pass's own figures.
+// does not confirm the stop, the loop goes on from the pass's own figures,
+// its step grown, if need be, to the distance that pass says is left (the
+// halving steps to come add up to twice the step).
 //
 // The loop always ends: when the models do not overlap (nothing to
 // balance: Equilibre = false, no shift), when the step no longer moves
