@@ -200,6 +200,20 @@ TDecoupe DecoupeTriangle(const TUnTriangle& t, const TPlanReference& plan) {
 TResultatVolume CalculVolume(const TTriangleList& source, const TPlanReference& plan, bool lignes) {
   CheckPlan(plan);
   TResultatVolume r;
+  // The classes are counted first: on millions of triangles, growing the
+  // lists as they fill would copy them over and over.
+  std::size_t nDessous = 0, nDessus = 0, nPlats = 0, nCoupes = 0;
+  for (const TUnTriangle& t : source.Items()) {
+    const TDecoupe dc = DecoupeTriangle(t, plan);
+    nDessous += dc.classe == 0 ? 1 : static_cast<std::size_t>(dc.nDessous);
+    nDessus += dc.classe == 1 ? 1 : static_cast<std::size_t>(dc.nDessus);
+    nPlats += dc.classe == 2;
+    nCoupes += dc.classe == 3;
+  }
+  r.Dessous.Reserve(nDessous);
+  r.Dessus.Reserve(nDessus);
+  r.Plats.Reserve(nPlats);
+  if (lignes) r.Segments.Reserve(nCoupes);
   for (const TUnTriangle& t : source.Items()) {
     const TDecoupe dc = DecoupeTriangle(t, plan);
     switch (dc.classe) {
