@@ -1,5 +1,6 @@
 #include "volumes/cubatures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,11 +52,27 @@ bool CroisementAretes(const TUnPoint3D& P1, const TUnPoint3D& P2, const TUnPoint
   return true;
 }
 
+// ZInTriangle, without its edge and inside tests for a point that lies
+// outside the triangle's box by more than they can accept: the vertex test
+// takes 1e-6, and the edge test (the two distances to the ends within 1e-9
+// of the edge's length) an ellipse whose half width is under
+// sqrt(length · 1e-9).
+// (The box is taken from the vertices: Xmin and Xmax follow the XY order,
+// whose ties within 1e-6 can put them inside the true range.)
+double ZSur(const TUnTriangle& t, const TUnPoint3D& p) {
+  const auto& P = t.Pts;
+  const double x0 = std::min({P[0].x, P[1].x, P[2].x}), x1 = std::max({P[0].x, P[1].x, P[2].x});
+  const double y0 = std::min({P[0].y, P[1].y, P[2].y}), y1 = std::max({P[0].y, P[1].y, P[2].y});
+  const double marge = 1e-6 + std::sqrt((x1 - x0 + y1 - y0) * 1e-9) + 1e-9 * (std::fabs(x1) + std::fabs(y1));
+  if (p.x < x0 - marge || p.x > x1 + marge || p.y < y0 - marge || p.y > y1 + marge) return kInfini;
+  return geometry::ZInTriangle(t, p);
+}
+
 void Recouvrement(const TUnTriangle& A, const TUnTriangle& B, TPolygone& poly) {
   poly.n = 0;
   int a = 0;
   for (const TUnPoint3D& v : B.Pts) {
-    const double z = geometry::ZInTriangle(A, v);
+    const double z = ZSur(A, v);
     if (z == kInfini) continue;
     poly.Add(Point(v.x, v.y, z, v.z));
     ++a;
@@ -63,7 +80,7 @@ void Recouvrement(const TUnTriangle& A, const TUnTriangle& B, TPolygone& poly) {
   int b = 0;
   if (a <= 2) {
     for (const TUnPoint3D& v : A.Pts) {
-      const double z2 = geometry::ZInTriangle(B, v);
+      const double z2 = ZSur(B, v);
       if (z2 == kInfini) continue;
       poly.Add(Point(v.x, v.y, v.z, z2));
       ++b;
@@ -272,7 +289,17 @@ void RecouvrePaire(const TUnTriangle& A, const TUnTriangle& B, TPasseCubature& p
       nLigne = 2;
     }
   }
-  if (nLigne == 0 && k < 3) {
+  // Where one surface is above the other by more than 1e-6 at every corner
+  // of the polygon (their difference is linear over it), they do not meet
+  // over it and there is no line to look for.
+  double dMin = kInfini, dMax = -kInfini;
+  for (std::size_t i = 0; i < poly.n; ++i) {
+    const double d = poly.pts[i].z - poly.pts[i].z2;
+    dMin = std::min(dMin, d);
+    dMax = std::max(dMax, d);
+  }
+  const bool seRencontrent = !(dMin >= 1e-6) && !(dMax <= -1e-6);
+  if (nLigne == 0 && k < 3 && seRencontrent) {
     const TPointList ligne = geometry::TriangleIntersection(A, B);
     nLigne = ligne.Count();
     if (nLigne >= 1) F = ligne[0];
