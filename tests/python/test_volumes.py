@@ -183,7 +183,9 @@ def exact_overlay(m1, m2):
                 s = (d[0] + d[1] * cx + d[2] * cy) / g
                 ox, oy = cx - s * n[0], cy - s * n[1]
                 tx, ty = -n[1], n[0]
-                L = extent
+                # Long and deep enough to cover the overlap from a line that
+                # may lie far from it (nearly parallel planes).
+                L = extent + 2 * abs(s)
                 half = Polygon([
                     (ox - L * tx, oy - L * ty), (ox + L * tx, oy + L * ty),
                     (ox + L * tx + L * n[0], oy + L * ty + L * n[1]), (ox - L * tx + L * n[0], oy - L * ty + L * n[1]),
