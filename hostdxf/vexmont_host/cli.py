@@ -91,7 +91,8 @@ examples:
 RENDER_HELP = """\
 Draws a picture of the drawing, seen from above, so that the model and its
 contour lines can be looked at without a CAD program. Layers that are off
-or frozen are not shown. The picture's format follows the file's extension
+or frozen are not shown. 3D faces with a colour of their own (the zones that
+"vexmont volume" and "vexmont cutfill" draw) are shown filled. The picture's format follows the file's extension
 (.png, .svg, .pdf).
 """
 
