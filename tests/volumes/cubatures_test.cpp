@@ -182,8 +182,9 @@ TEST(CubaturesPairScan, TheFastScanGivesTheLiteralPassBitForBit) {
     TTriangleList m1 = Jittered(10 + static_cast<int>(seed), 40, Rough, seed);
     // Over part of the same area only, with triangles of another size.
     TTriangleList m2(geometry::CompareTrianglesXY);
-    for (const auto& t : Jittered(7 + 2 * static_cast<int>(seed), 40,
-                                  [](double x, double y) { return 49 + 0.1 * x - 0.05 * y; }, 100 + seed).Items()) {
+    const TTriangleList other =
+        Jittered(7 + 2 * static_cast<int>(seed), 40, [](double x, double y) { return 49 + 0.1 * x - 0.05 * y; }, 100 + seed);
+    for (const auto& t : other.Items()) {
       TUnTriangle u = t;
       for (auto& p : u.Pts) p.x += 13.7, p.y -= 5.3;
       geometry::PrepareTriangle(u);
@@ -369,7 +370,8 @@ TEST_F(CubaturesSteps, BalancingReportsTheShiftAndSaysWhenItCouldNotBalance) {
   EXPECT_TRUE(presenter_->Messages().empty());
 
   TTriangleList apart(geometry::CompareTrianglesXY);
-  for (auto t : Flat(2, 0).Items()) {
+  const TTriangleList flat = Flat(2, 0);
+  for (auto t : flat.Items()) {
     for (auto& p : t.Pts) p.x += 100;
     geometry::PrepareTriangle(t);
     apart.Add(t);
