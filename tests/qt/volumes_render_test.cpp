@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 
 #include "host/main_unit.h"
@@ -45,8 +46,13 @@ TEST_F(VolumesRenderTest, TheVolumeDialogPaintsItsSwatchesAndEnablesItsGroups) {
   host::WriteSetting("volumes", "ncoul2", "3");
   presenter_->WhenShown([&](TForm& f, QWidget& window) {
     auto& v = dynamic_cast<volumes::TfrmVol&>(f);
-    EXPECT_EQ(W(v.p0)->palette().color(QPalette::Window).red(), 255);
-    EXPECT_EQ(W(v.p1)->palette().color(QPalette::Window).blue(), 255);
+    // As painted: the middle of each swatch.
+    const auto painted = [&](const TPanel* p) {
+      QWidget* w = W(p);
+      return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2);
+    };
+    EXPECT_EQ(painted(v.p0), QColor(255, 0, 0));
+    EXPECT_EQ(painted(v.p1), QColor(0, 0, 255));
     EXPECT_TRUE(W(v.ncoul0)->isEnabled());
     EXPECT_FALSE(W(v.calquelig)->isEnabled());
     ClickBox(W(v.crelig));
