@@ -175,7 +175,7 @@ void BM_CutFill174(benchmark::State& state) {
 BENCHMARK(BM_Volume151)->Arg(100'000)->Arg(1'000'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Volume152)->Arg(100'000)->Arg(1'000'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutFill173)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CutFill173Literal)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutFill173Literal)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutFill174)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void Dump(const TTriangleList& m, const std::string& path) {
