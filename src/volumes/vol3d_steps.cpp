@@ -38,7 +38,7 @@ std::vector<double> Coefficients(int code, std::size_t needed) {
   return k;
 }
 
-void Calcul(int code, const TPlanReference& plan) {
+void Calcul(const TPlanReference& plan) {
   // Nothing changes when the plane or the model cannot be read.
   CheckPlan(plan);
   TTriangleList source(geometry::CompareTrianglesXY);
@@ -51,7 +51,6 @@ void Calcul(int code, const TPlanReference& plan) {
   State().curseur = 0;
   host::Session().AXData = platform::MakeVarArray(std::move(sommes));
   host::Session().resultat = static_cast<std::int32_t>(State().resultat->Polylignes.size());
-  (void)code;
 }
 
 void Classe(const TTriangleList TResultatVolume::*classe) {
@@ -70,12 +69,12 @@ const TResultatVolume* VolumeEnCours() { return State().resultat.get(); }
 
 void volume3d_CalculHorizontal() {
   const auto k = Coefficients(151, 1);
-  Calcul(151, TPlanReference::HorizontalAt(k[0]));
+  Calcul(TPlanReference::HorizontalAt(k[0]));
 }
 
 void volume3d_CalculPlan() {
   const auto k = Coefficients(152, 4);
-  Calcul(152, TPlanReference::Equation(k[0], k[1], k[2], k[3]));
+  Calcul(TPlanReference::Equation(k[0], k[1], k[2], k[3]));
 }
 
 void volume3d_Polyligne() {

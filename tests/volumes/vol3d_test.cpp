@@ -259,7 +259,6 @@ TEST_F(Vol3dSteps, ARefusedPlaneOrModelChangesNothing) {
   host::lance("151");
   const TResultatVolume* first = VolumeEnCours();
   ASSERT_NE(first, nullptr);
-  const auto figures = host::Session().AXData;
   const struct {
     const char* code;
     platform::Variant data;
@@ -278,7 +277,6 @@ TEST_F(Vol3dSteps, ARefusedPlaneOrModelChangesNothing) {
     EXPECT_THROW(host::lance(c.code), std::exception) << c.code;
     EXPECT_EQ(VolumeEnCours(), first) << c.code;
   }
-  (void)figures;
 }
 
 TEST_F(Vol3dSteps, AnEmptyModelMeasuresNothing) {
