@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   python3-scipy python3-matplotlib python3-ezdxf
   libcgal-dev libexpat1-dev python3-gdal
-  chromium
+  chromium python3-shapely
 )
 # Node.js and npm come with the machine on most of ours; Debian's otherwise.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

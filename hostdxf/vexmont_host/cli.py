@@ -29,6 +29,8 @@ typical session:
   vexmont colour survey.dxf --by altitude
   vexmont arrows survey.dxf
   vexmont mesh survey.dxf
+  vexmont volume survey.dxf --plane 102.5
+  vexmont cutfill site.dxf --model1-layer GROUND --model2-layer DESIGN
   vexmont render survey.dxf -o survey.png
 
 polyline tools:
@@ -101,7 +103,8 @@ contour lines can be looked at without a CAD program: coordinates on the
 frame with a grid, a scale bar, a north arrow and a title; the index
 contours (the coarsest order of your contour model) carry their altitude;
 --shade fills the model's faces by altitude or with hill shading under the
-lines. Layers that are off or frozen are not shown. The picture's format
+lines. 3D faces with a colour of their own (the zones that "vexmont volume",
+"vexmont cutfill" and "vexmont colour" draw) are shown filled. Layers that are off or frozen are not shown. The picture's format
 follows the file's extension (.png, .svg, .pdf).
 """
 
@@ -268,6 +271,11 @@ def build_parser():
     rd.add_argument(
         "--no-plan", action="store_true", help="the bare picture: no frame, grid, scale bar, north arrow or title"
     )
+
+    from .commands import cutfill, volume
+
+    volume.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
+    cutfill.add_parser(commands, _Formatter, _add_dialog_options, _add_output)
 
     st = commands.add_parser(
         "settings",
@@ -467,8 +475,21 @@ def _settings(args):
         print()
 
 
+def _volume(args):
+    from .commands import volume
+
+    volume.run(args, _session(), _choose_ui, _say)
+
+
+def _cutfill(args):
+    from .commands import cutfill
+
+    cutfill.run(args, _session(), _choose_ui, _say)
+
+
 COMMANDS.update({"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings})
 COMMANDS.update({name: _polyline_command(name) for name in ("thin", "join", "to3d", "snap")})
+COMMANDS.update(volume=_volume, cutfill=_cutfill)
 
 
 def main(argv=None):

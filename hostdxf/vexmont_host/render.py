@@ -165,8 +165,8 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 and (e.dxftype() == "3DFACE") == f,
             )
         handles = [
-            Line2D([], [], color=c, marker="." if kind == "points" else None,
-                   linestyle="" if kind == "points" else "-", label=name)
+            Line2D([], [], color=c, marker="." if kind == "points" else "s" if kind == "zones" else None,
+                   linestyle="" if kind in ("points", "zones") else "-", label=name)
             for name, (c, kind) in frontend.legend.items()
         ]
         handles += _class_handles(drawing, shown)
@@ -193,13 +193,26 @@ def _class_handles(drawing, shown):
     from .commands._display import legend_entries
 
     handles = []
+    described = set()
     for layer, (title, classes) in legend_entries(drawing.doc).items():
         if not shown(layer) or not classes:
             continue
+        described.add(layer.casefold())
         handles.append(Patch(facecolor="none", edgecolor="none", label=f"{layer}: {title}"))
         for index, text in classes:
             index = index if 0 < index < 256 else 7
             handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none", label=text))
+    # Zones filled in a colour of their own without kept classes (the cut and
+    # the fill of a volume run): one entry per layer and colour.
+    zones = {}
+    for e in drawing.msp:
+        if _painted(e) and shown(e.dxf.layer) and e.dxf.layer.casefold() not in described:
+            index = e.dxf.get("color", 256)
+            if 0 < index < 256:
+                zones.setdefault((e.dxf.layer, index), None)
+    for layer, index in zones:
+        handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none",
+                             label=f"{layer} (colour {index})"))
     return handles
 
 

@@ -17,6 +17,8 @@
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
 #include "ui/selectcouleur.h"
+#include "volumes/cubatures_steps.h"
+#include "volumes/vol3d_steps.h"
 
 namespace vx::host {
 
@@ -38,6 +40,8 @@ void WireCommands() {
   rendering::RegisterFlechePente();
   rendering::RegisterCotaPentes();
   rendering::RegisterMailles();
+  volumes::RegisterVol3d();
+  volumes::RegisterCubatures();
 }
 
 }  // namespace vx::host

@@ -1,0 +1,123 @@
+"""What the volume and cut-and-fill conversations share: the model's faces
+as the engine reads them, drawing the classes and the crossing lines, the
+units of the figures and the small report written beside the drawing."""
+
+import os
+import tempfile
+from pathlib import Path
+
+import numpy as np
+
+from .. import HostError
+
+# $INSUNITS of the drawing -> the name of its length unit.
+_UNITS = {1: "in", 2: "ft", 4: "mm", 5: "cm", 6: "m", 7: "km"}
+
+
+def length_unit(drawing):
+    try:
+        code = int(drawing.doc.header.get("$INSUNITS", 0))
+    except (TypeError, ValueError):
+        code = 0
+    return _UNITS.get(code, "units")
+
+
+def unit_names(drawing):
+    u = length_unit(drawing)
+    if u == "units":
+        return u, "sq. units", "cu. units"
+    return u, u + "²", u + "³"
+
+
+def model_triangles(drawing, layer, what):
+    """The triangles (n, 3, 3) of the 3D faces of a layer."""
+    layer = (layer or "").strip()
+    if not layer:
+        raise HostError(f"no layer is named for {what} (run the dialog, or name it on the command line)")
+    faces = drawing.faces([layer])
+    triangles = [t for f in faces for t in f.triangles()]
+    if not triangles:
+        raise HostError(f"layer {layer} holds no 3D face for {what}: build the model first (vexmont triangulate)")
+    return np.asarray(triangles, dtype=np.float64).reshape(-1, 3, 3), len(faces)
+
+
+def flat(array):
+    return np.ascontiguousarray(np.asarray(array, dtype=np.float64).reshape(-1))
+
+
+def draw_class(drawing, session, code, layer, colour, group=None):
+    """Asks step `code` for the triangles of one class and draws them as 3D
+    faces of `colour`; returns how many."""
+    count = session.lance(code)
+    if count <= 0:
+        return 0
+    tris = np.asarray(session.engine.AXPoints, dtype=np.float64).reshape(-1, 3, 3)
+    made = [drawing.add_face(t, layer, colour) for t in tris]
+    if group is not None and made:
+        g = drawing.doc.groups.new()
+        g.extend(made)
+    return len(made)
+
+
+def draw_lines(drawing, session, code, layer, three_d):
+    """Draws every polyline that step `code` hands out: a 3D polyline, or a
+    flat one (at the altitude its points share, else at 0). Returns how many."""
+    drawn = 0
+    while session.lance(code) == 1:
+        pts = np.asarray(session.engine.AXPoints, dtype=np.float64).reshape(-1, 3)
+        if len(pts) < 2:
+            continue
+        closed = len(pts) > 3 and np.allclose(pts[0], pts[-1], atol=1e-6)
+        if closed:
+            pts = pts[:-1]
+        if three_d:
+            drawing.add_polyline(pts, layer, 0, closed=closed, kind="3d")
+        else:
+            flat_pts = pts.copy()
+            if np.any(np.abs(flat_pts[:, 2] - flat_pts[0, 2]) > 1e-9):
+                flat_pts[:, 2] = 0.0
+            drawing.add_polyline(flat_pts, layer, 0, closed=closed, kind="lw")
+        drawn += 1
+    return drawn
+
+
+def colour_index(section, name):
+    """A colour index of the section as the drawing takes it (0 to 256)."""
+    value = section.integer(name, 1)
+    if not 0 <= value <= 256:
+        return 0  # out of the palette: the layer's colour
+    return value
+
+
+def report_path(target, suffix):
+    target = Path(target)
+    return target.with_name(target.stem + suffix)
+
+
+def write_report(path, text):
+    """Writes the report next to the drawing, complete before it replaces an
+    older one."""
+    path = Path(path)
+    try:
+        fd, tmp = tempfile.mkstemp(prefix=f".{path.name}.", dir=path.parent)
+    except OSError as e:
+        raise HostError(f"cannot write the report in {path.parent}: {e.strerror}") from None
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8", newline="\r\n") as out:
+            out.write(text)
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(tmp, 0o666 & ~umask)
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except FileNotFoundError:
+            pass
+        raise
+    return path
+
+
+def figure_lines(rows, width=34):
+    """Aligned "label  value unit" lines."""
+    return [f"  {label.ljust(width)} {value:16.3f} {unit}" for label, value, unit in rows]
