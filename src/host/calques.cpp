@@ -7,6 +7,7 @@
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/engine_error.h"
+#include "platform/text.h"
 #include "platform/vcl/declarations.h"
 
 namespace vx::host {
@@ -23,12 +24,7 @@ TfrmCalques*& CommandPicker() {
   return picker;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
+std::string Trim(const std::string& s) { return std::string(platform::Trim(s)); }
 
 constexpr int kColNom = 0;
 constexpr int kColEtat = 1;

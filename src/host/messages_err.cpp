@@ -5,6 +5,7 @@
 
 #include "host/session.h"
 #include "platform/engine_error.h"
+#include "platform/text.h"
 #include "platform/textfile.h"
 
 namespace vx::host {
@@ -13,12 +14,7 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+std::string Trim(const std::string& s) { return std::string(platform::Trim(s, IsBlank)); }
 
 SimpleMessageHandler& Handler() {
   static SimpleMessageHandler handler;

@@ -6,6 +6,7 @@
 
 #include "platform/engine_error.h"
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 
 namespace vx::rendering {
 
@@ -32,11 +33,7 @@ std::vector<std::string_view> SplitFields(std::string_view data) {
   }
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view TrimBlanks(std::string_view s) { return platform::Trim(s, platform::IsSpaceOrTab); }
 
 [[noreturn]] void FieldError(const char* kind, const std::string& nom, std::size_t field, const char* what,
                              std::string_view text, const char* expected) {

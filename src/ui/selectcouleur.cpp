@@ -6,9 +6,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "host/main_unit.h"
-#include "host/messages_err.h"
-#include "host/session.h"
+#include "platform/text.h"
+#include "platform/vcl/presenter.h"
 
 namespace vx::ui {
 
@@ -41,12 +40,20 @@ TFormGetACCol*& CommandPicker() {
   return picker;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
+PickerContext& Context() {
+  static PickerContext context;
+  return context;
 }
+
+void ShowMessage(const std::string& text) {
+  if (Context().ShowMessage) {
+    Context().ShowMessage(text);
+  } else {
+    platform::vcl::CurrentPresenter().ShowSimpleMessage(text);
+  }
+}
+
+std::string Trim(const std::string& s) { return std::string(platform::Trim(s)); }
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -322,8 +329,8 @@ void TFormGetACCol::Button4Click() {
     SetModalResult(vcl::mrOk);
     return;
   }
-  host::ShowSimpleMessage(PickerLanguage() == "fr" ? "Nom ou valeur de couleur incorrect"
-                                                   : "Incorrect name or value of the color");
+  ShowMessage(PickerLanguage() == "fr" ? "Nom ou valeur de couleur incorrect"
+                                       : "Incorrect name or value of the color");
   Edit1->SetSel(1, 10);
   Edit1->SetFocus();
 }
@@ -340,17 +347,17 @@ TFormGetACCol* FormGetACCol() { return CommandPicker(); }
 TResultatCouleur GetAcadColor(std::int32_t idxcouleur) {
   if (TFormGetACCol* picker = CommandPicker()) return picker->GetAcadColor(idxcouleur);
   auto picker = vcl::CreateForm<TFormGetACCol>();
-  picker->InitLanguage(host::Session().Langue);
+  picker->InitLanguage(Context().Langue ? Context().Langue() : std::string());
   return picker->GetAcadColor(idxcouleur);
 }
 
-void RegisterColourPickerFactory() {
-  host::RegisterColourPicker([]() -> std::shared_ptr<void> {
-    std::shared_ptr<TFormGetACCol> picker(vcl::CreateForm<TFormGetACCol>().release());
-    picker->InitLanguage(host::Session().Langue);
-    CommandPicker() = picker.get();
-    return picker;
-  });
+void SetPickerContext(PickerContext context) { Context() = std::move(context); }
+
+std::shared_ptr<TFormGetACCol> NewCommandPicker(const std::string& langue) {
+  std::shared_ptr<TFormGetACCol> picker(vcl::CreateForm<TFormGetACCol>().release());
+  picker->InitLanguage(langue);
+  CommandPicker() = picker.get();
+  return picker;
 }
 
 }  // namespace vx::ui
