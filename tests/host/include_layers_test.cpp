@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,22 @@ TEST(IncludeLayersTest, PlatformAndGeometryIncludeNothingAboveThem) {
       if (StartsWith(rel, "platform/")) {
         EXPECT_FALSE(StartsWith(inc, "geometry/")) << rel << " includes " << inc;
       }
+    }
+  }
+}
+
+TEST(IncludeLayersTest, OnlyTheWiringFileCallsTheRegistrationOfAUnit) {
+  // A call, not a declaration: an indented statement.
+  const std::regex call(R"(^\s+(\w+::)*Register\w*\(\);)");
+  const fs::path wiring = kSrc / "host" / "command_wiring.cpp";
+  for (const fs::path& f : Sources()) {
+    if (f == wiring) continue;
+    std::ifstream in(f);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      EXPECT_FALSE(std::regex_search(line, call))
+          << f.lexically_relative(kSrc).string() << ":" << number << " registers a unit: " << line;
     }
   }
 }
