@@ -24,8 +24,6 @@ TfrmCalques*& CommandPicker() {
   return picker;
 }
 
-std::string Trim(const std::string& s) { return std::string(platform::Trim(s)); }
-
 constexpr int kColNom = 0;
 constexpr int kColEtat = 1;
 constexpr int kColGele = 2;
@@ -242,7 +240,7 @@ std::string PickLayers() {
 // --- Checks --------------------------------------------------------------------
 
 bool CheckLayerName(vcl::TEdit& edit) {
-  if (!Trim(edit.Text()).empty()) return false;
+  if (!platform::Trim(edit.Text()).empty()) return false;
   ShowMessageId(705);
   edit.SelectAll();
   edit.SetFocus();
@@ -251,7 +249,7 @@ bool CheckLayerName(vcl::TEdit& edit) {
 
 bool CheckLayerWritable(vcl::TEdit& edit) {
   if (ReadSetting("options", "avertcalq") == "0") return true;
-  const std::string name = Trim(edit.Text());
+  const std::string name(platform::Trim(edit.Text()));
   const TUnCalque* layer = Calques().GetByName(name);
   if (layer && (layer->Gele == 1 || layer->Etat < 0)) {
     return MessageBox(GetText(735) + name + GetText(736), {"Ok", GetText(996)}, IDI_EXCLAMATION) == vcl::mrOk;
@@ -262,7 +260,7 @@ bool CheckLayerWritable(vcl::TEdit& edit) {
 bool IsValidName(const std::string& text) {
   static const std::string allowed =
       "+$-_ 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  const std::string t = Trim(text);
+  const std::string t(platform::Trim(text));
   if (t.empty()) return false;
   for (char c : t) {
     if (allowed.find(c) == std::string::npos) return false;

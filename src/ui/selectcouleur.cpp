@@ -53,8 +53,6 @@ void ShowMessage(const std::string& text) {
   }
 }
 
-std::string Trim(const std::string& s) { return std::string(platform::Trim(s)); }
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -260,7 +258,7 @@ void TFormGetACCol::ShowIndex(std::int32_t index) {
 
 std::int32_t TFormGetACCol::ParseEdit(const std::string& text) const {
   const Names& names = CurrentNames();
-  const std::string t = Trim(text);
+  const std::string t(platform::Trim(text));
   std::int32_t index = -1;
   for (int i = 1; i <= 7; ++i) {
     if (t == names.byIndex[static_cast<std::size_t>(i)]) index = i;
@@ -320,7 +318,7 @@ void TFormGetACCol::Edit1KeyDown(vcl::Word& key) {
 
 void TFormGetACCol::Button4Click() {
   const Names& names = CurrentNames();
-  std::string u = Upper(Trim(Edit1->Text()));
+  std::string u = Upper(std::string(platform::Trim(Edit1->Text())));
   for (int i = 1; i <= 9; ++i) {
     if (u == Upper(names.byIndex[static_cast<std::size_t>(i)])) u = std::to_string(i);
   }
