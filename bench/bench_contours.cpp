@@ -28,7 +28,7 @@
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "platform/variant/variant.h"
-#include "rendering/courbesniveau.h"
+#include "rendering/courbesniveau_steps.h"
 
 namespace {
 

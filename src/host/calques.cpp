@@ -7,6 +7,7 @@
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/engine_error.h"
+#include "platform/text.h"
 #include "platform/vcl/declarations.h"
 
 namespace vx::host {
@@ -21,13 +22,6 @@ TDesCalques& CurrentList() {
 TfrmCalques*& CommandPicker() {
   static TfrmCalques* picker = nullptr;
   return picker;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
 }
 
 constexpr int kColNom = 0;
@@ -246,7 +240,7 @@ std::string PickLayers() {
 // --- Checks --------------------------------------------------------------------
 
 bool CheckLayerName(vcl::TEdit& edit) {
-  if (!Trim(edit.Text()).empty()) return false;
+  if (!platform::Trim(edit.Text()).empty()) return false;
   ShowMessageId(705);
   edit.SelectAll();
   edit.SetFocus();
@@ -255,7 +249,7 @@ bool CheckLayerName(vcl::TEdit& edit) {
 
 bool CheckLayerWritable(vcl::TEdit& edit) {
   if (ReadSetting("options", "avertcalq") == "0") return true;
-  const std::string name = Trim(edit.Text());
+  const std::string name(platform::Trim(edit.Text()));
   const TUnCalque* layer = Calques().GetByName(name);
   if (layer && (layer->Gele == 1 || layer->Etat < 0)) {
     return MessageBox(GetText(735) + name + GetText(736), {"Ok", GetText(996)}, IDI_EXCLAMATION) == vcl::mrOk;
@@ -266,7 +260,7 @@ bool CheckLayerWritable(vcl::TEdit& edit) {
 bool IsValidName(const std::string& text) {
   static const std::string allowed =
       "+$-_ 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  const std::string t = Trim(text);
+  const std::string t(platform::Trim(text));
   if (t.empty()) return false;
   for (char c : t) {
     if (allowed.find(c) == std::string::npos) return false;

@@ -3,20 +3,22 @@
 #include "host/calques.h"
 #include "host/main_unit.h"
 #include "host/options.h"
+#include "host/pickers.h"
 #include "host/selection_mnt.h"
 #include "host/utilitaires.h"
 #include "polylines/epurerpol_steps.h"
 #include "polylines/jointpol3d_steps.h"
 #include "polylines/pol2d3d_dlg.h"
 #include "polylines/repositionne_steps.h"
-#include "rendering/courbesniveau.h"
 #include "rendering/cotapentes_dlg.h"
+#include "rendering/cotationsCDN_dlg.h"
+#include "rendering/courbesniveau_dlg.h"
+#include "rendering/courbesniveau_steps.h"
 #include "rendering/decoupage_dlg.h"
 #include "rendering/flechepente_dlg.h"
 #include "rendering/mailles_dlg.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
-#include "ui/selectcouleur.h"
 #include "volumes/cubatures_steps.h"
 #include "volumes/vol3d_steps.h"
 
@@ -25,13 +27,15 @@ namespace vx::host {
 void WireCommands() {
   // Each command unit adds its registration call here.
   DeclareFrameworkForms();
-  ui::RegisterColourPickerFactory();
+  RegisterColourPickerFactory();
   RegisterCalques();
   RegisterOptions();
   RegisterSelectionMNT();
   tin::RegisterTriangulation();
   tin::RegisterTriangulationDialog();
   rendering::RegisterCourbesNiveau();
+  rendering::RegisterCourbesNiveauDialog();
+  rendering::RegisterCotationsCDN();
   polylines::RegisterEpurerPol();
   polylines::RegisterJointPol3D();
   polylines::RegisterPol2D3D();

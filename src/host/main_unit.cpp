@@ -10,6 +10,7 @@
 #include "host/messages_err.h"
 #include "host/session.h"
 #include "platform/engine_error.h"
+#include "platform/module_path.h"
 #include "platform/registry/registry.h"
 #include "ui/progress_bar.h"
 
@@ -168,6 +169,27 @@ std::string LanguageFile(const std::string& installPath, const std::string& lang
   return installPath + "/language.lng";
 }
 
+}  // namespace
+
+std::string ResolveInstallPath(const std::optional<std::string>& installpath, const std::string& modulePath) {
+  if (installpath && !installpath->empty()) return *installpath;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path besideEngine;
+  if (!modulePath.empty()) {
+    besideEngine = (fs::path(modulePath).parent_path() / ".." / "share" / "vexmont6").lexically_normal();
+    if (fs::is_regular_file(besideEngine / "language.lng", ec)) return besideEngine.string();
+  }
+  const std::string library = modulePath.empty() ? "<prefix>/lib/libvxmt60.so" : modulePath;
+  throw EngineError("The setting \"installpath\" of HKCU\\" + std::string(kProductKey) + " is missing from " +
+                    platform::registry::Store::Current().Path() + ", and no installation folder was found " +
+                    (besideEngine.empty() ? std::string("beside the engine")
+                                          : "beside the engine (" + besideEngine.string() + ")") +
+                    ". Register the engine with its installation folder: vxregsvr /i " + library);
+}
+
+namespace {
+
 void RunDialog(const CommandInfo& info) {
   PrepareDialogContext();
   Registry& reg = Commands();
@@ -233,7 +255,8 @@ void PrepareDialogContext() {
   store.CreateKey(kProductKey);
   const std::string appname = store.ReadString(kProductKey, "appname").value_or("");
   const std::string langue = store.ReadString(kProductKey, "langue").value_or("");
-  const std::string installPath = store.ReadString(kProductKey, "installpath").value_or("");
+  const std::string installPath =
+      ResolveInstallPath(store.ReadString(kProductKey, "installpath"), platform::EngineModulePath());
   s.InstallPath = installPath;
   s.HelpFile = installPath + "/help/" + appname;
   s.Langue = langue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vx::host {
@@ -51,5 +52,12 @@ void RegisterColourPicker(PickerFactory factory);
 // number format, product settings, installation folder, help, language and
 // the text table.
 void PrepareDialogContext();
+
+// The installation folder: the "installpath" setting when it has one, else
+// the folder installed beside the engine library `modulePath`
+// (<libdir>/../share/vexmont6, when it holds the language file). Throws
+// vx::EngineError naming the setting and the command that records it when
+// neither is there.
+std::string ResolveInstallPath(const std::optional<std::string>& installpath, const std::string& modulePath);
 
 }  // namespace vx::host

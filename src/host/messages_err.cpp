@@ -5,20 +5,16 @@
 
 #include "host/session.h"
 #include "platform/engine_error.h"
+#include "platform/text.h"
 #include "platform/textfile.h"
 
 namespace vx::host {
 
 namespace {
 
+// What the lines and fields of a language file are trimmed of: the space and
+// the control characters other than NUL.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 SimpleMessageHandler& Handler() {
   static SimpleMessageHandler handler;
@@ -71,10 +67,10 @@ void TDesLabels::LoadFile(const std::string& path) {
   std::vector<TUnLabel> items;
   items.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string line = Trim(lines[i]);
+    const std::string line(platform::Trim(lines[i], IsBlank));
     if (line.empty() || line[0] == ';') continue;
     const std::vector<std::string> fields = SplitCommaText(line);
-    const std::string idText = fields.empty() ? std::string() : Trim(fields[0]);
+    const std::string idText = fields.empty() ? std::string() : std::string(platform::Trim(fields[0], IsBlank));
     std::int32_t id = 0;
     auto [ptr, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
     if (idText.empty() || ec != std::errc() || ptr != idText.data() + idText.size()) {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "host/session.h"
 #include "platform/engine_error.h"
 
 namespace vx::rendering {
@@ -18,24 +17,6 @@ namespace {
 
 constexpr double kTolNiveau = 1e-6;
 constexpr double kTolPlan = 1e-6;
-
-struct UnitState {
-  std::unique_ptr<TCourbesNiveau> run;
-};
-
-UnitState& State() {
-  static UnitState state;
-  return state;
-}
-
-TCourbesNiveau& RequireRun(int code) {
-  if (!State().run) {
-    throw EngineError("Step " + std::to_string(code) +
-                      " of the contour lines needs the model loaded by dialog 180 first (and not yet released by "
-                      "step 183)");
-  }
-  return *State().run;
-}
 
 std::string Number(double v) { return platform::FormatAutomationDouble(v); }
 
@@ -349,57 +330,5 @@ std::int32_t TCourbesNiveau::Calcul(double interval) {
   actifs_.shrink_to_fit();
   return count;
 }
-
-std::int32_t TCourbesNiveau::CalculLiteral(double interval) {
-  const auto cut = [&](double niveau) {
-    TUnSegment seg;
-    for (std::int32_t i = 0; i < Triangles.Count(); ++i) {
-      const TUnTriangle& t = Triangles[i];
-      if (t.Zmin > niveau) break;
-      if (t.Zmax < niveau) continue;
-      if (CoupeTriangle(t, niveau, seg)) Segments.Add(seg);
-    }
-  };
-  return RunLevels(interval, cut);
-}
-
-// --- Process state and steps -----------------------------------------------------------
-
-TCourbesNiveau* CourbesEnCours() { return State().run.get(); }
-
-std::unique_ptr<TCourbesNiveau> ChargeCourbes(const platform::Variant& AXPoints) {
-  LibereCourbes();
-  TTriangleList triangles(geometry::CompareTrianglesZ);
-  triangles.LoadFromVar(AXPoints, false);
-  return std::make_unique<TCourbesNiveau>(std::move(triangles));
-}
-
-void DemarreCourbes(std::unique_ptr<TCourbesNiveau> run) { State().run = std::move(run); }
-
-void LibereCourbes() { State().run.reset(); }
-
-void courbes_Calcul() {
-  TCourbesNiveau& run = RequireRun(181);
-  const platform::SafeArray* data = host::Session().AXData.Array();
-  if (!data || data->Count() == 0) {
-    throw EngineError("Step 181 of the contour lines needs the contour interval in AXData[0], but AXData " +
-                      std::string(data ? "is empty" : "is not an array"));
-  }
-  const double interval = data->GetDouble(0);
-  host::Session().resultat = run.Calcul(interval);
-}
-
-void courbes_Suivante() {
-  TCourbesNiveau& run = RequireRun(182);
-  if (run.Curseur < 0 || static_cast<std::size_t>(run.Curseur) >= run.Resultat.size()) {
-    host::Session().resultat = 0;
-    return;
-  }
-  run.Resultat[static_cast<std::size_t>(run.Curseur)].SaveToVar(host::Session().AXPoints);
-  host::Session().resultat = 1;
-  ++run.Curseur;
-}
-
-void courbes_Libere() { LibereCourbes(); }
 
 }  // namespace vx::rendering

@@ -1,28 +1,22 @@
 #pragma once
-// Contour lines: dialog 180 loads the model and the drawing options, step
-// 181 cuts the model at every multiple of one order's interval and chains
-// the pieces into polylines, step 182 hands them out one per call, step 183
-// frees the run.
+// Contour lines: the model cut at every multiple of one order's interval,
+// the pieces chained into polylines, optionally smoothed and simplified.
+// The steps (courbesniveau_steps.h) run it between dialog 180
+// (courbesniveau_dlg.h) and step 183.
 //
 // A level produced once since the dialog is not produced again, so each
 // contour is drawn by the coarsest order that holds it.
 //
-// The level walk of step 181 is the one of TCourbesNiveau::CalculLiteral
-// (every level walks the triangles from the lowest until one starts above
-// the level); Calcul gets the same polylines, bit for bit, by sweeping the
-// levels upwards with the set of triangles that span the current level, so
-// a level only costs the triangles it cuts.
+// Each level takes the triangles of the Zmin-sorted list from the lowest
+// until one starts above the level; Calcul gets the same polylines, bit for
+// bit, by sweeping the levels upwards with the set of triangles that span
+// the current level, so a level only costs the triangles it cuts.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <set>
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
-#include "host/utilitaires.h"
-#include "platform/variant/variant.h"
-#include "rendering/model_panel.h"
-#include "ui/CorvinEdit.h"
 
 namespace vx::rendering {
 
@@ -77,8 +71,6 @@ class TCourbesNiveau {
   // kMaxNiveaux levels or cannot advance the level, throws vx::EngineError
   // and changes nothing.
   std::int32_t Calcul(double interval);
-  // The same by walking the triangles from the first one at every level.
-  std::int32_t CalculLiteral(double interval);
 
  private:
   template <class CutLevel>
@@ -105,74 +97,5 @@ bool CoupeTriangle(const TUnTriangle& t, double niveau, TUnSegment& seg);
 void LissePolyligne(TPointList& pl, std::int32_t n);
 // Douglas-Peucker in plan.
 void SimplifiePolyligne(TPointList& pl, double tol);
-
-// --- The run of this process ------------------------------------------------
-// nullptr outside dialog 180 ... step 183.
-TCourbesNiveau* CourbesEnCours();
-// What dialog 180 does around its form: load the triangles of AXPoints
-// (the previous run is dropped first), then install the run with the
-// options the form held when it closed.
-std::unique_ptr<TCourbesNiveau> ChargeCourbes(const platform::Variant& AXPoints);
-void DemarreCourbes(std::unique_ptr<TCourbesNiveau> run);
-void LibereCourbes();
-
-// --- Dialog 180 ------------------------------------------------------------------
-
-class TfrmCourbesNiv : public host::TCommandForm {
- public:
-  TfrmCourbesNiv();
-  ~TfrmCourbesNiv() override;
-
-  vcl::TGroupBox* GroupBox1 = nullptr;  // " Courbes "
-  std::unique_ptr<TPanneauModelesCN> Panneau;
-  vcl::TGroupBox* GroupBox2 = nullptr;  // altitude filter
-  vcl::TCheckBox* filtalt = nullptr;
-  vcl::TLabel* labMin = nullptr;
-  ui::TCorvinEdit* minalt = nullptr;
-  vcl::TLabel* labMax = nullptr;
-  ui::TCorvinEdit* maxalt = nullptr;
-  vcl::TGroupBox* GroupBox3 = nullptr;  // " Type d'entité "
-  vcl::TRadioButton* entpol = nullptr;
-  vcl::TRadioButton* entpollis = nullptr;
-  vcl::TRadioButton* entspl = nullptr;
-  vcl::TGroupBox* GroupBox4 = nullptr;  // " Type de Lissage "
-  vcl::TRadioButton* lisimp = nullptr;
-  vcl::TRadioButton* lispl = nullptr;
-  vcl::TRadioButton* liint = nullptr;
-  vcl::TLabel* labDens = nullptr;
-  vcl::TComboBox* lidens = nullptr;
-  vcl::TCheckBox* simplify = nullptr;
-  vcl::TLabel* labTol = nullptr;
-  ui::TCorvinEdit* lgmini = nullptr;
-  vcl::TCheckBox* effcalq = nullptr;
-
-  // The model's extent, shown in the altitude fields when the form opens.
-  void SetEtendue(double bas, double haut);
-  // The controls as the steps use them.
-  TOptionsCourbes Options() const;
-
- protected:
-  void PrepareShow() override;
-  bool CheckInputs() override;
-  void HandOn() override;
-  void FormShow() override;
-  void FormKeyDown(vcl::Word& key, vcl::TShiftState shift) override;
-
- private:
-  void Regles();
-  double bas_ = 0.0;
-  double haut_ = 0.0;
-};
-
-// The dialog routine: the model from AXPoints, the form, then the run.
-void courbes_DLG(TfrmCourbesNiv& form);
-
-// Steps.
-void courbes_Calcul();    // 181
-void courbes_Suivante();  // 182
-void courbes_Libere();    // 183
-
-// Registers dialogs 180 and 230 and steps 181 to 183.
-void RegisterCourbesNiveau();
 
 }  // namespace vx::rendering

@@ -1,13 +1,14 @@
 // Dialog 180: the contour model, the altitude range and how the lines are
 // drawn. The form opens on the model's own extent and leaves its choices in
 // section "courbes" and in the contour model store.
+#include "rendering/courbesniveau_dlg.h"
+
 #include <algorithm>
 
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "platform/vcl/declarations.h"
-#include "rendering/cotationsCDN.h"
-#include "rendering/courbesniveau.h"
+#include "rendering/courbesniveau_steps.h"
 #include "rendering/renommerModele.h"
 
 namespace vx::rendering {
@@ -206,10 +207,7 @@ std::unique_ptr<vcl::TForm> StoreDeclaration() {
 
 }  // namespace
 
-void RegisterCourbesNiveau() {
-  host::RegisterStep(181, courbes_Calcul);
-  host::RegisterStep(182, courbes_Suivante);
-  host::RegisterStep(183, courbes_Libere);
+void RegisterCourbesNiveauDialog() {
   host::RegisterDialog(180, [](int) { return std::make_unique<CourbesDialog>(); });
   std::vector<std::int32_t> texts = {100, 101, 102, 103};
   for (std::int32_t id = 327; id <= 332; ++id) texts.push_back(id);
@@ -218,7 +216,6 @@ void RegisterCourbesNiveau() {
   vcl::DeclareForm({"TfrmRenameMod", {}, "40_rendering",
                     [] { return std::unique_ptr<vcl::TForm>(vcl::CreateForm<TfrmRenameMod>()); }, {}});
   vcl::DeclareForm({"TDesModelesCN", {std::string(kSection) + "\\modeles"}, "40_rendering", StoreDeclaration, {}});
-  RegisterCotationsCDN();
 }
 
 }  // namespace vx::rendering

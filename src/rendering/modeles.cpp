@@ -6,6 +6,7 @@
 
 #include "platform/engine_error.h"
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 
 namespace vx::rendering {
 
@@ -32,12 +33,6 @@ std::vector<std::string_view> SplitFields(std::string_view data) {
   }
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 [[noreturn]] void FieldError(const char* kind, const std::string& nom, std::size_t field, const char* what,
                              std::string_view text, const char* expected) {
   throw EngineError(std::string("The ") + kind + " model \"" + nom + "\" cannot be read: field " +
@@ -46,7 +41,7 @@ std::string_view TrimBlanks(std::string_view s) {
 
 double ReadNumber(const char* kind, const std::string& nom, std::size_t field, const char* what,
                   std::string_view text) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = platform::Trim(text, platform::IsSpaceOrTab);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double value = 0.0;
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
@@ -58,7 +53,7 @@ double ReadNumber(const char* kind, const std::string& nom, std::size_t field, c
 
 std::int32_t ReadInteger(const char* kind, const std::string& nom, std::size_t field, const char* what,
                          std::string_view text) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = platform::Trim(text, platform::IsSpaceOrTab);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   std::int32_t value = 0;
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);

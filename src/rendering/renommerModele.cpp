@@ -1,6 +1,7 @@
 #include "rendering/renommerModele.h"
 
 #include "host/messages_err.h"
+#include "platform/text.h"
 
 namespace vx::rendering {
 
@@ -34,12 +35,7 @@ TfrmRenameMod::TfrmRenameMod() : vcl::TForm("frmRenameMod") {
   SetConfirmControl(btAppliquer);
 }
 
-std::string TrimName(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
+std::string TrimName(const std::string& s) { return std::string(platform::Trim(s)); }
 
 std::string TfrmRenameMod::NouveauNom() const { return TrimName(edNouv->Text()); }
 

@@ -6,9 +6,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "host/main_unit.h"
-#include "host/messages_err.h"
-#include "host/session.h"
+#include "platform/text.h"
+#include "platform/vcl/presenter.h"
 
 namespace vx::ui {
 
@@ -41,11 +40,17 @@ TFormGetACCol*& CommandPicker() {
   return picker;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
+PickerContext& Context() {
+  static PickerContext context;
+  return context;
+}
+
+void ShowMessage(const std::string& text) {
+  if (Context().ShowMessage) {
+    Context().ShowMessage(text);
+  } else {
+    platform::vcl::CurrentPresenter().ShowSimpleMessage(text);
+  }
 }
 
 std::string Upper(std::string s) {
@@ -253,7 +258,7 @@ void TFormGetACCol::ShowIndex(std::int32_t index) {
 
 std::int32_t TFormGetACCol::ParseEdit(const std::string& text) const {
   const Names& names = CurrentNames();
-  const std::string t = Trim(text);
+  const std::string t(platform::Trim(text));
   std::int32_t index = -1;
   for (int i = 1; i <= 7; ++i) {
     if (t == names.byIndex[static_cast<std::size_t>(i)]) index = i;
@@ -313,7 +318,7 @@ void TFormGetACCol::Edit1KeyDown(vcl::Word& key) {
 
 void TFormGetACCol::Button4Click() {
   const Names& names = CurrentNames();
-  std::string u = Upper(Trim(Edit1->Text()));
+  std::string u = Upper(std::string(platform::Trim(Edit1->Text())));
   for (int i = 1; i <= 9; ++i) {
     if (u == Upper(names.byIndex[static_cast<std::size_t>(i)])) u = std::to_string(i);
   }
@@ -322,8 +327,8 @@ void TFormGetACCol::Button4Click() {
     SetModalResult(vcl::mrOk);
     return;
   }
-  host::ShowSimpleMessage(PickerLanguage() == "fr" ? "Nom ou valeur de couleur incorrect"
-                                                   : "Incorrect name or value of the color");
+  ShowMessage(PickerLanguage() == "fr" ? "Nom ou valeur de couleur incorrect"
+                                       : "Incorrect name or value of the color");
   Edit1->SetSel(1, 10);
   Edit1->SetFocus();
 }
@@ -340,17 +345,17 @@ TFormGetACCol* FormGetACCol() { return CommandPicker(); }
 TResultatCouleur GetAcadColor(std::int32_t idxcouleur) {
   if (TFormGetACCol* picker = CommandPicker()) return picker->GetAcadColor(idxcouleur);
   auto picker = vcl::CreateForm<TFormGetACCol>();
-  picker->InitLanguage(host::Session().Langue);
+  picker->InitLanguage(Context().Langue ? Context().Langue() : std::string());
   return picker->GetAcadColor(idxcouleur);
 }
 
-void RegisterColourPickerFactory() {
-  host::RegisterColourPicker([]() -> std::shared_ptr<void> {
-    std::shared_ptr<TFormGetACCol> picker(vcl::CreateForm<TFormGetACCol>().release());
-    picker->InitLanguage(host::Session().Langue);
-    CommandPicker() = picker.get();
-    return picker;
-  });
+void SetPickerContext(PickerContext context) { Context() = std::move(context); }
+
+std::shared_ptr<TFormGetACCol> NewCommandPicker(const std::string& langue) {
+  std::shared_ptr<TFormGetACCol> picker(vcl::CreateForm<TFormGetACCol>().release());
+  picker->InitLanguage(langue);
+  CommandPicker() = picker.get();
+  return picker;
 }
 
 }  // namespace vx::ui

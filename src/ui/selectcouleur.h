@@ -6,6 +6,8 @@
 // that needs colours; dialogs call GetAcadColor.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/form.h"
@@ -89,8 +91,18 @@ TFormGetACCol* FormGetACCol();
 // the command has none.
 TResultatCouleur GetAcadColor(std::int32_t idxcouleur);
 
-// Registers the picker's factory with the dispatcher: it creates the form
-// and gives it the session's language at once.
-void RegisterColourPickerFactory();
+// What the picker asks of the program around it: the session's language,
+// for a picker made for one call, and how a plain message is shown. Left
+// empty: no language (the names stay as they are) and the presenter's own
+// message box.
+struct PickerContext {
+  std::function<std::string()> Langue;
+  std::function<void(const std::string&)> ShowMessage;
+};
+void SetPickerContext(PickerContext context);
+
+// The picker of a running command, in `langue`: FormGetACCol() gives it
+// while the command keeps it.
+std::shared_ptr<TFormGetACCol> NewCommandPicker(const std::string& langue);
 
 }  // namespace vx::ui

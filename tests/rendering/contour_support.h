@@ -11,7 +11,7 @@
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "platform/variant/variant.h"
-#include "rendering/courbesniveau.h"
+#include "rendering/courbesniveau_steps.h"
 
 namespace vx::rendering::fixtures {
 

@@ -7,7 +7,7 @@
 #include "host/main_unit.h"
 #include "host/messages_err.h"
 #include "host/utilitaires.h"
-#include "rendering/cotationsCDN.h"
+#include "rendering/cotationsCDN_dlg.h"
 #include "ui/selectcouleur.h"
 
 using namespace vx;

@@ -10,6 +10,7 @@
 #include "host/messages_err.h"
 #include "host/utilitaires.h"
 #include "platform/engine_error.h"
+#include "rendering/courbesniveau_dlg.h"
 #include "rendering/renommerModele.h"
 #include "ui/selectcouleur.h"
 

@@ -9,8 +9,9 @@
 #include "contour_support.h"
 #include "host/main_unit.h"
 #include "host/session.h"
+#include "oracles/contour_literal.h"
 #include "platform/engine_error.h"
-#include "rendering/courbesniveau.h"
+#include "rendering/courbesniveau_steps.h"
 #include "support/temp_store.h"
 
 using namespace vx;
@@ -428,7 +429,7 @@ TEST(ContourSweep, GivesThePlainWalksPolylinesBitForBit) {
     fast.Options = plain.Options = o;
     for (double interval : {2.0, 1.0, 0.5, 0.3, 0.25}) {
       const std::int32_t cf = fast.Calcul(interval);
-      const std::int32_t cp = plain.CalculLiteral(interval);
+      const std::int32_t cp = oracles::ContourLiteral(plain, interval);
       ASSERT_EQ(cf, cp) << interval;
       std::string why;
       ASSERT_TRUE(SameBits(fast.Resultat, plain.Resultat, why)) << interval << ": " << why;

@@ -8,7 +8,8 @@
 #include "host/session.h"
 #include "platform/registry/registry.h"
 #include "platform/variant/variant.h"
-#include "rendering/courbesniveau.h"
+#include "rendering/courbesniveau_dlg.h"
+#include "rendering/courbesniveau_steps.h"
 #include "support/dialog_env.h"
 
 namespace vx::rendering::fixtures {

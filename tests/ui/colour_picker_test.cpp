@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/main_unit.h"
+#include "host/pickers.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/registry/registry.h"
@@ -193,7 +194,7 @@ TEST_F(PickerTest, TheDispatcherGetsAPickerInTheSessionsLanguage) {
     text << in.rdbuf();
     platform::registry::ImportBlocks(store.Store(), platform::registry::ParseRegText(text.str()), false);
   }
-  ui::RegisterColourPickerFactory();
+  host::RegisterColourPickerFactory();
   struct Run : host::DialogRun {
     bool& ran;
     explicit Run(bool& r) : ran(r) {}

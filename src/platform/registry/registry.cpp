@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/text.h"
+
 namespace vx::platform::registry {
 namespace {
 
@@ -660,12 +662,6 @@ class LineParser {
   int number_;
 };
 
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 }  // namespace
 
 std::string ExportText(Store& store, std::string_view key) {
@@ -685,7 +681,7 @@ std::vector<KeyBlock> ParseRegText(std::string_view text) {
     const std::size_t end = text.find('\n');
     const std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::string_view line = Trim(raw);
+    const std::string_view line = Trim(raw, IsWhiteSpace);  // no LF is left: lines end at one
     LineParser parser(line, ++number);
     if (!IsValidUtf8(line)) parser.Fail("the text is not valid UTF-8");
     if (line.empty() || line.front() == ';' || (number == 1 && line == kTextHeader)) continue;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/engine_error.h"
+#include "platform/text.h"
 
 namespace vx::platform {
 
@@ -13,13 +14,6 @@ namespace {
 
 [[noreturn]] void TypeMismatch(const std::string& from, const char* to) {
   throw EngineError("Type mismatch: cannot convert " + from + " to " + to);
-}
-
-std::string_view Trim(std::string_view s) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -55,7 +49,7 @@ std::string VarTypeName(VarType type) {
 }
 
 double ParseAutomationDouble(std::string_view text) {
-  std::string_view t = Trim(text);
+  std::string_view t = Trim(text, IsWhiteSpace);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) TypeMismatch("the text \"" + std::string(text) + "\"", "a number");
   double value = 0;
@@ -240,7 +234,7 @@ bool Variant::ToBool() const {
     case 3: return std::get<double>(value_) != 0.0;
     case 4: return std::get<bool>(value_);
     case 5: {
-      const std::string_view t = Trim(std::get<std::string>(value_));
+      const std::string_view t = Trim(std::get<std::string>(value_), IsWhiteSpace);
       if (EqualsNoCase(t, "true")) return true;
       if (EqualsNoCase(t, "false")) return false;
       return ParseAutomationDouble(t) != 0.0;

@@ -1,9 +1,13 @@
 #include "platform/vcl/presenter.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
+#include "platform/module_path.h"
 #include "platform/script/scripted_presenter.h"
 
 namespace vx::platform::vcl {
@@ -25,6 +29,24 @@ bool EnvSet(const char* name) {
   return v && *v;
 }
 
+bool HasDisplay() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM"); }
+
+// The Qt presenter lives in its own library beside the engine, so that the
+// engine loads where no desktop stack is installed. Loading it registers
+// its factory. Empty when it is loaded, else why not. It stays loaded: a
+// toolkit is not unloaded from a running process.
+std::string LoadQtPlugin() {
+  const std::string engine = EngineModulePath();
+  if (engine.empty()) return "the engine's own folder is unknown";
+  const std::string plugin = (std::filesystem::path(engine).parent_path() / kQtPluginName).string();
+  if (!dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    const char* why = dlerror();
+    return why ? std::string(why) : plugin + " cannot be loaded";
+  }
+  if (!HasPresenterFactory("qt")) return plugin + " holds no Qt presenter";
+  return {};
+}
+
 }  // namespace
 
 void RegisterPresenterFactory(const std::string& kind, PresenterFactory factory) {
@@ -35,7 +57,7 @@ bool HasPresenterFactory(const std::string& kind) { return Factories().count(kin
 
 std::string PresenterChoice() {
   if (const char* ui = std::getenv("VEXMONT_UI"); ui && *ui) return ui;
-  if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM")) return "qt";
+  if (HasDisplay()) return "qt";
   return "batch";
 }
 
@@ -44,6 +66,18 @@ std::shared_ptr<Presenter> MakePresenter(const std::string& choice) {
     return std::make_shared<script::ScriptedPresenter>(script::Script::Load(choice.substr(7)));
   }
   if (choice == "batch") return std::make_shared<script::ScriptedPresenter>();
+  if (choice == "qt" && !HasPresenterFactory("qt")) {
+    // Without a display the toolkit would end the host process.
+    if (!HasDisplay()) {
+      std::cerr << "vexmont: VEXMONT_UI=qt needs a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM); "
+                   "dialogs run in batch mode\n";
+      return std::make_shared<script::ScriptedPresenter>();
+    }
+    if (const std::string why = LoadQtPlugin(); !why.empty()) {
+      std::cerr << "vexmont: the Qt presenter cannot be loaded (" << why << "); dialogs run in batch mode\n";
+      return std::make_shared<script::ScriptedPresenter>();
+    }
+  }
   if (auto it = Factories().find(choice); it != Factories().end()) return it->second();
   if (choice == "qt") {
     std::cerr << "vexmont: the Qt presenter is not part of this program; dialogs run in batch mode\n";

@@ -90,7 +90,10 @@ class ScopedPresenter {
 };
 
 // Presenters that live outside the core library (Qt) register here, from a
-// static initialiser of their own library.
+// static initialiser of their own library. The Qt one is the plug-in
+// kQtPluginName beside the engine, loaded by the first MakePresenter("qt")
+// when the program has none of its own.
+inline constexpr const char* kQtPluginName = "libvxmt60_qt.so";
 using PresenterFactory = std::function<std::shared_ptr<Presenter>()>;
 void RegisterPresenterFactory(const std::string& kind, PresenterFactory factory);
 bool HasPresenterFactory(const std::string& kind);
@@ -98,8 +101,9 @@ bool HasPresenterFactory(const std::string& kind);
 // What VEXMONT_UI asks for, with the default applied: "qt", "batch" or
 // "script:FILE".
 std::string PresenterChoice();
-// Builds the presenter for a choice (falls back to batch, with a note on
-// standard error, when the Qt presenter is not part of the program).
+// Builds the presenter for a choice. Falls back to batch, with a note on
+// standard error, when Qt is asked for without a display or its presenter
+// can be neither found in the program nor loaded.
 std::shared_ptr<Presenter> MakePresenter(const std::string& choice);
 
 }  // namespace vx::platform::vcl

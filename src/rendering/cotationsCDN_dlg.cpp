@@ -1,4 +1,4 @@
-#include "rendering/cotationsCDN.h"
+#include "rendering/cotationsCDN_dlg.h"
 
 #include "host/calques.h"
 #include "host/main_unit.h"
