@@ -6,9 +6,12 @@
 #include "host/pickers.h"
 #include "host/selection_mnt.h"
 #include "host/utilitaires.h"
+#include "polylines/epurerpol_dlg.h"
 #include "polylines/epurerpol_steps.h"
+#include "polylines/jointpol3d_dlg.h"
 #include "polylines/jointpol3d_steps.h"
 #include "polylines/pol2d3d_dlg.h"
+#include "polylines/repositionne_dlg.h"
 #include "polylines/repositionne_steps.h"
 #include "rendering/cotapentes_dlg.h"
 #include "rendering/cotationsCDN_dlg.h"
@@ -19,7 +22,9 @@
 #include "rendering/mailles_dlg.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
+#include "volumes/cubatures_dlg.h"
 #include "volumes/cubatures_steps.h"
+#include "volumes/vol3d_dlg.h"
 #include "volumes/vol3d_steps.h"
 
 namespace vx::host {
@@ -46,6 +51,12 @@ void WireCommands() {
   rendering::RegisterMailles();
   volumes::RegisterVol3d();
   volumes::RegisterCubatures();
+  volumes::RegisterVol3dDialog();
+  volumes::RegisterCubaturesDialog();
+  polylines::RegisterEpurerPolDialog();
+  polylines::RegisterJointPol3DDialog();
+  polylines::RegisterRepositionneDialog();
+  rendering::RegisterCotaPentesDialog();
 }
 
 }  // namespace vx::host

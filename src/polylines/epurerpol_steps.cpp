@@ -36,7 +36,6 @@ void epurer_Optimise() {
 
 void RegisterEpurerPol() {
   host::RegisterStep(42, epurer_Optimise);
-  RegisterEpurerPolDialog();
 }
 
 }  // namespace vx::polylines

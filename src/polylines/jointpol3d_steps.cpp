@@ -98,7 +98,6 @@ void RegisterJointPol3D() {
   host::RegisterStep(51, joint_Demarre);
   host::RegisterStep(52, joint_Ajoute);
   host::RegisterStep(53, joint_Suivante);
-  RegisterJointPol3DDialog();
 }
 
 }  // namespace vx::polylines

@@ -61,7 +61,6 @@ void RegisterRepositionne() {
   host::RegisterStep(301, repos_Charge);
   host::RegisterStep(302, repos_Polyligne);
   host::RegisterStep(303, repos_Libere);
-  RegisterRepositionneDialog();
 }
 
 }  // namespace vx::polylines

@@ -64,7 +64,6 @@ void RegisterCotaPentes() {
   host::RegisterStep(211, cotapentes_Init);
   host::RegisterStep(212, cotapentes_Point);
   host::RegisterStep(213, cotapentes_Libere);
-  RegisterCotaPentesDialog();
 }
 
 }  // namespace vx::rendering

@@ -160,7 +160,6 @@ void RegisterCubatures() {
   host::RegisterStep(177, cubatures_Egal);
   host::RegisterStep(178, cubatures_Polyligne);
   host::RegisterStep(179, cubatures_Libere);
-  RegisterCubaturesDialog();
 }
 
 }  // namespace vx::volumes

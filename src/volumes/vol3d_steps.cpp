@@ -106,7 +106,6 @@ void RegisterVol3d() {
   host::RegisterStep(155, volume3d_Dessus);
   host::RegisterStep(156, volume3d_Plats);
   host::RegisterStep(157, volume3d_Libere);
-  RegisterVol3dDialog();
 }
 
 }  // namespace vx::volumes
