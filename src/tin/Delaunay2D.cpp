@@ -300,12 +300,42 @@ void Delaunay2D::BuildHull(const std::vector<uint64_t>& order) {
   const double* px = x_.data();
   const double* py = y_.data();
   const int32_t last = n_ - 1;
-  const double s = (py[last] - py[0]) / (px[last] - px[0]);
-  h[0] = 0;
+  // The chains are built over the points in strict x-then-y order. The
+  // caller's sort takes x within 1e-6 as equal and orders such points by y,
+  // so a few neighbours may stand in reverse x order; the chain scan would
+  // then drop a stretch of the hull and lose every point behind it. Such
+  // reversals are between close neighbours, so putting them right is a
+  // local pass; a list without them is used as it is.
+  const auto before = [px, py](int32_t a, int32_t b) { return px[a] < px[b] || (px[a] == px[b] && py[a] < py[b]); };
+  std::vector<int32_t> exact;
+  for (int32_t p = 1; p < n_; ++p) {
+    if (before(p, p - 1)) {
+      exact.resize(static_cast<size_t>(n_));
+      for (int32_t k = 0; k < n_; ++k) exact[static_cast<size_t>(k)] = k;
+      int64_t moves = 0;
+      for (int32_t k = 1; k < n_ && moves <= 16 * static_cast<int64_t>(n_); ++k) {
+        const int32_t v = exact[static_cast<size_t>(k)];
+        int32_t m = k;
+        while (m > 0 && before(v, exact[static_cast<size_t>(m - 1)])) {
+          exact[static_cast<size_t>(m)] = exact[static_cast<size_t>(m - 1)];
+          --m;
+          ++moves;
+        }
+        exact[static_cast<size_t>(m)] = v;
+      }
+      if (moves > 16 * static_cast<int64_t>(n_)) std::sort(exact.begin(), exact.end(), before);
+      break;
+    }
+  }
+  const auto at = [&exact](int32_t k) { return exact.empty() ? k : exact[static_cast<size_t>(k)]; };
+  const int32_t first = at(0), final = at(last);
+  const double s = (py[final] - py[first]) / (px[final] - px[first]);
+  h[0] = first;
   int32_t front = 1;
   int32_t back = last;
-  for (int32_t j = 1; j < n_; ++j) {
-    if (py[j] - py[0] - 1e-6 <= s * (px[j] - px[0])) {
+  for (int32_t k = 1; k < n_; ++k) {
+    const int32_t j = at(k);
+    if (py[j] - py[first] - 1e-6 <= s * (px[j] - px[first])) {
       h[front++] = j;
     } else {
       h[back--] = j;
@@ -318,14 +348,15 @@ void Delaunay2D::BuildHull(const std::vector<uint64_t>& order) {
     // where a second one splits a flat triangle. They belong to the upper
     // chain, like the points on every other side.
     front = 1;
-    for (int32_t j = 1; j < last; ++j) {
-      if (std::fabs(py[j] - py[0] - s * (px[j] - px[0])) <= 1e-6) {
+    for (int32_t k = 1; k < last; ++k) {
+      const int32_t j = at(k);
+      if (std::fabs(py[j] - py[first] - s * (px[j] - px[first])) <= 1e-6) {
         h[back--] = j;
       } else {
         h[front++] = j;
       }
     }
-    h[front] = last;
+    h[front] = final;
   }
 
   int32_t i = 1;
