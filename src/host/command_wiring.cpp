@@ -5,6 +5,11 @@
 #include "host/options.h"
 #include "host/selection_mnt.h"
 #include "host/utilitaires.h"
+#include "queries/coupes_dlg.h"
+#include "queries/export_mnt_dlg.h"
+#include "queries/idptmnt_dlg.h"
+#include "queries/projection_dlg.h"
+#include "queries/zminmax_dlg.h"
 #include "rendering/courbesniveau.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
@@ -22,6 +27,11 @@ void WireCommands() {
   tin::RegisterTriangulation();
   tin::RegisterTriangulationDialog();
   rendering::RegisterCourbesNiveau();
+  queries::RegisterZMinMax();
+  queries::RegisterProjection();
+  queries::RegisterIdPtMNT();
+  queries::RegisterExportMNT();
+  queries::RegisterCoupes();
 }
 
 }  // namespace vx::host
