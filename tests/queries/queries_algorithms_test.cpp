@@ -315,3 +315,4 @@ TEST(Coupes, DrawingDataKeepsPointsAtLeastDistMiniApart) {
 }
 
 }  // namespace
+
