@@ -74,8 +74,8 @@ TfrmInsereCoupe::TfrmInsereCoupe()
   rbSimple->OnClick = [this](vcl::TComponent&) { Groupes(); };
   rbCart->OnClick = [this](vcl::TComponent&) { Groupes(); };
   for (ui::TCorvinEdit* e : {pc0, pc1}) {
-    e->OnKeyUp = [this, e](vcl::TComponent&, vcl::Word&, vcl::TShiftState) { EchelleMini(*e); };
-    e->OnExit = [this, e](vcl::TComponent&) { EchelleMini(*e); };
+    e->OnKeyUp = [this, e](vcl::TComponent&, vcl::Word&, vcl::TShiftState) { EchelleMini(*e, true); };
+    e->OnExit = [this, e](vcl::TComponent&) { EchelleMini(*e, false); };
   }
   BitBtn1->OnClick = [this](vcl::TComponent&) { pc2->SetText(pc2Initial_); };
   SetPersisted({"pc0", "pc1", "pc2", "DistMini", "nomcoupe", "calque", "httxt", "rbSimple", "rbCart", "crealt",
@@ -83,10 +83,15 @@ TfrmInsereCoupe::TfrmInsereCoupe()
                 "credcumSimp", "edHtTxtCart"});
 }
 
-void TfrmInsereCoupe::EchelleMini(ui::TCorvinEdit& e) {
+void TfrmInsereCoupe::EchelleMini(ui::TCorvinEdit& e, bool typing) {
   double v = 0;
-  // A field being emptied to type a new value is left alone.
-  if (ui::TryTextToFloat(e.Text(), v) && v < 0.1) e.SetText("1.000");
+  if (!ui::TryTextToFloat(e.Text(), v) || !(v < 0.1)) return;
+  // While typing, a value that is still all zeros ("0", "0.", "0.0") may be
+  // the start of a valid scale such as 0.5; it is judged when the field is
+  // left.
+  if (typing && v == 0) return;
+  e.SetText("1.000");
+  e.SelectAll();
 }
 
 void TfrmInsereCoupe::Groupes() {
@@ -99,8 +104,8 @@ void TfrmInsereCoupe::Groupes() {
 void TfrmInsereCoupe::PrepareShow() {
   // A scale under the field's rule may come from the store (the shipped
   // "0.000" among them); drawing at it would flatten the section.
-  EchelleMini(*pc0);
-  EchelleMini(*pc1);
+  EchelleMini(*pc0, false);
+  EchelleMini(*pc1, false);
   Groupes();
   pc2Initial_ = pc2->Text();
 }

@@ -51,7 +51,7 @@ class TfrmInsereCoupe : public host::TCommandForm {
 
  private:
   void Groupes();
-  void EchelleMini(ui::TCorvinEdit& e);
+  void EchelleMini(ui::TCorvinEdit& e, bool typing);
   std::string pc2Initial_;
 };
 
