@@ -39,10 +39,12 @@ TfrmInsereCoupe::TfrmInsereCoupe()
   l3d2 = Figure(*this, g1, "l3d2", "Longueur 3D de la ligne de coupe : ", 514);
   auto* g2 = Add<vcl::TGroupBox>(Body, "GroupBox2", " Paramètres de création ", 292);
   pc0 = NumberRow(*this, g2, "pc0", "Label1", "Echelle des distances : ", 293, 3, 0.001, true, "1.000");
-  pc1 = NumberRow(*this, g2, "pc1", "Label2", "Echelle des altitudes :  ", 294, 3, 0.001, true, "0.000");
+  // pc1 and pc2 ship empty: until the user has drawn a section, the
+  // preview's exaggeration and the section's lowest altitude less 1 stay.
+  pc1 = NumberRow(*this, g2, "pc1", "Label2", "Echelle des altitudes :  ", 294, 3, 0.001, true, "");
   auto* row = Row(*this, g2);
   Add<vcl::TLabel>(row, "Label3", "Plan de comparaison : ", 295);
-  pc2 = Number(*this, row, "pc2", 3, 0, false, "0.000");
+  pc2 = Number(*this, row, "pc2", 3, 0, false, "");
   BitBtn1 = Add<vcl::TButton>(row, "BitBtn1", "<");
   BitBtn1->SetHint("Plan de comparaison d'origine");
   DistMini = NumberRow(*this, g2, "DistMini", "Label4", "Distance mini entre points :", 287, 3, -1000, true, "0.000");
@@ -101,7 +103,16 @@ void TfrmInsereCoupe::Groupes() {
   host::EnableChildren(*gbCart, rbCart->Checked());
 }
 
+void TfrmInsereCoupe::Propose(const std::string& echelle, const std::string& plan) {
+  proposedPc1_ = echelle;
+  proposedPc2_ = plan;
+  pc1->SetText(echelle);
+  pc2->SetText(plan);
+}
+
 void TfrmInsereCoupe::PrepareShow() {
+  if (pc1->Text().empty()) pc1->SetText(proposedPc1_);
+  if (pc2->Text().empty()) pc2->SetText(proposedPc2_);
   // A scale under the field's rule may come from the store (the shipped
   // "0.000" among them); drawing at it would flatten the section.
   EchelleMini(*pc0, false);
@@ -204,8 +215,7 @@ void TfrmCoupe::Dessiner() {
   d.amax2->SetCaption(amax2->Caption());
   d.l2d2->SetCaption(l2d2->Caption());
   d.l3d2->SetCaption(l3d2->Caption());
-  d.pc1->SetText(fecz->Text());
-  d.pc2->SetText(Fixed3(chiffres_.AltMin - 1));
+  d.Propose(fecz->Text(), Fixed3(chiffres_.AltMin - 1));
   if (d.Execute() != vcl::mrOk) return;
   donnees_ = DonneesDessin(*profil_, NumberOf(*d.DistMini), NumberOf(*d.pc0), NumberOf(*d.pc1), NumberOf(*d.pc2));
   host::Session().resultat = 1;

@@ -42,6 +42,9 @@ class TfrmInsereCoupe : public host::TCommandForm {
   vcl::TCheckBox* credcumSimp = nullptr;
   ui::TCorvinEdit* edHtTxtCart = nullptr;
 
+  // What the preview proposes for pc1 and pc2; values stored in the
+  // section replace them.
+  void Propose(const std::string& echelle, const std::string& plan);
   // The pc2 value BitBtn1 puts back.
   const std::string& Pc2Initial() const { return pc2Initial_; }
 
@@ -53,6 +56,7 @@ class TfrmInsereCoupe : public host::TCommandForm {
   void Groupes();
   void EchelleMini(ui::TCorvinEdit& e, bool typing);
   std::string pc2Initial_;
+  std::string proposedPc1_, proposedPc2_;
 };
 
 class TfrmCoupe : public host::TCommandForm {

@@ -33,10 +33,12 @@ class CoupeDialog : public QueriesEngine {
 
 TEST_F(CoupeDialog, DrawingHandsTheScaledPointsAndTheHeader) {
   Line({5, 5, 0, 35, 25, 0});
+  std::string fecz;
   Script s;
   s.Dialog("frmCoupe")
-      .Call([](TForm& f) {
+      .Call([&](TForm& f) {
         auto& p = Preview(f);
+        fecz = p.fecz->Text();
         EXPECT_EQ(p.l2d2->Caption(), ui::FloatToStrFixed(std::hypot(30, 20), 14, 3));
         EXPECT_EQ(p.amin2->Caption(), "107.500");
         EXPECT_EQ(Count(*p.Picture(), platform::vcl::RGBColor(255, 0, 0)), 0);
@@ -44,13 +46,15 @@ TEST_F(CoupeDialog, DrawingHandsTheScaledPointsAndTheHeader) {
       })
       .Click("btAppliquer");
   s.Dialog("frmInsereCoupe")
-      .Call([](TForm& f) {
+      .Call([&](TForm& f) {
         auto& d = Insert(f);
         EXPECT_EQ(d.amin2->Caption(), "107.500");
         EXPECT_TRUE(d.gbSimple->Enabled());
         EXPECT_FALSE(d.gbCart->Enabled());
-        // The shipped altitude scale (0.000) is under the rule.
-        EXPECT_EQ(d.pc1->Text(), "1.000");
+        // Nothing stored yet: the preview's proposals.
+        EXPECT_EQ(d.pc1->Text(), fecz);
+        EXPECT_EQ(d.pc2->Text(), "106.500");
+        EXPECT_EQ(d.Pc2Initial(), "106.500");
       })
       .Click("btAppliquer")  // no layer: message 705, the dialog stays
       .SetText("calque", "COUPE")
@@ -67,12 +71,14 @@ TEST_F(CoupeDialog, DrawingHandsTheScaledPointsAndTheHeader) {
   ASSERT_NE(p, nullptr);
   const auto n = static_cast<std::size_t>(p->Points.Count());
   ASSERT_EQ(data.size(), 5 + 2 * n);
-  EXPECT_EQ(std::vector<double>(data.begin(), data.begin() + 5), (std::vector<double>{0, 0, 2, 1, 100}));
+  const double pc1 = std::stod(fecz);
+  EXPECT_EQ(std::vector<double>(data.begin(), data.begin() + 5), (std::vector<double>{0, 0, 2, pc1, 100}));
   ASSERT_EQ(pts.size(), 3 * n);
   EXPECT_EQ(pts[0], 0);
-  EXPECT_DOUBLE_EQ(pts[1], 107.5 - 100);
+  EXPECT_DOUBLE_EQ(pts[1], (107.5 - 100) * pc1);
   EXPECT_DOUBLE_EQ(pts[3 * (n - 1)], 2 * std::hypot(30, 20));
   EXPECT_EQ(Stored("insercoupe", "calque"), "COUPE");
+  EXPECT_EQ(Stored("insercoupe", "pc2"), "100.000");
   host::lance("261");
   EXPECT_EQ(CoupeEnCours(), nullptr);
 }
