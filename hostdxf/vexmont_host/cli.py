@@ -222,6 +222,12 @@ def build_parser():
         "--set", metavar="NAME=VALUE", action="append", default=[], help="change a value first (repeatable)"
     )
     st.add_argument("--reg", action="store_true", help="print the section in the text form vexmont-reg imports")
+
+    from .commands import drape, export_points, extremes, identify, section
+
+    for module in (section, drape, identify, export_points, extremes):
+        run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
+        QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1].replace("_", "-")] = run
     return parser
 
 
@@ -324,6 +330,13 @@ def _settings(args):
 
 
 COMMANDS = {"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings}
+# Commands of their own modules (commands/), run with the dialogs chosen.
+QUERY_COMMANDS = {}
+
+
+def _query_command(args):
+    _choose_ui(args)
+    QUERY_COMMANDS[args.command](args, _session())
 
 
 def main(argv=None):
@@ -333,7 +346,7 @@ def main(argv=None):
         parser.print_help()
         return EXIT_USAGE
     try:
-        COMMANDS[args.command](args)
+        COMMANDS.get(args.command, _query_command)(args)
     except Cancelled as e:
         _say(f"vexmont: {e}")
         return EXIT_CANCELLED

@@ -7,6 +7,7 @@ be read: 3D faces are drawn first and their edges faintly, and a polyline
 whose width would vanish at the picture's scale is drawn as a bold line
 instead. A legend names the layers shown."""
 
+import logging
 import os
 import tempfile
 from pathlib import Path
@@ -69,6 +70,10 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     import matplotlib
 
     matplotlib.use("Agg")
+    # Texts (section figures, point labels) name the CAD program's own
+    # fonts; matplotlib falls back to its default one for each, with a
+    # warning per text.
+    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
     import matplotlib.pyplot as plt
     from ezdxf import bbox
     from ezdxf.addons.drawing import RenderContext
