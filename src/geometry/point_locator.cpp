@@ -45,7 +45,11 @@ TPointLocator::TPointLocator(const TTriangleList& list, TLocatorScan scan) : lis
   for (std::size_t i = 0; i < n; ++i) {
     const TUnTriangle& t = items[i];
     runMax = std::max(runMax, t.Xmin);
-    boxes_[i] = {runMax, t.Xmax, t.Ymin, t.Ymax};
+    Box& b = boxes_[i];
+    b = {runMax, t.Xmax, t.Ymin, t.Ymax, {}, {}, 0.0};
+    for (std::size_t k = 0; k < 3; ++k) b.x[k] = t.Pts[k].x, b.y[k] = t.Pts[k].y;
+    const double area = (b.x[1] - b.x[0]) * (b.y[2] - b.y[0]) - (b.x[2] - b.x[0]) * (b.y[1] - b.y[0]);
+    b.orient = area > 0 ? 1.0 : area < 0 ? -1.0 : 0.0;
     for (int k = 0; k < 3; ++k) {
       longest = std::max(longest, Distance2D(EdgeStart(t, k), EdgeEnd(t, k)));
       largest = std::max({largest, std::fabs(t.Pts[static_cast<std::size_t>(k)].x),
@@ -57,13 +61,12 @@ TPointLocator::TPointLocator(const TTriangleList& list, TLocatorScan scan) : lis
     gy1 = std::max(gy1, t.Ymax);
     extent += std::max(t.Xmax - t.Xmin, t.Ymax - t.Ymin);
   }
-  if (!scan_.testYRange) {
-    // ZInTriangle answers within 1e-6 of a vertex, and on an edge wherever
-    // the two distances to its ends add up to its length within 1e-9, which
-    // admits points up to sqrt(L * 1e-9) / 2 off an edge of length L; both
-    // reach outside the triangle's y range. Twice that, plus rounding.
-    yWiden_ = 2e-6 + 2.0 * std::sqrt(longest * 1e-9) + 64 * std::numeric_limits<double>::epsilon() * largest;
-  }
+  // ZInTriangle answers within 1e-6 of a vertex, and on an edge wherever
+  // the two distances to its ends add up to its length within 1e-9, which
+  // admits points up to sqrt(L * 1e-9) / 2 off an edge of length L; both
+  // reach outside the triangle. Twice that, plus rounding.
+  zTol_ = 2e-6 + 2.0 * std::sqrt(longest * 1e-9) + 64 * std::numeric_limits<double>::epsilon() * largest;
+  if (!scan_.testYRange) yWiden_ = zTol_;
   if (n == 0) return;
   const double wx = scan_.xMargin, wy = yWiden_;
   gx0 -= wx, gx1 += wx, gy0 -= wy, gy1 += wy;
@@ -71,9 +74,11 @@ TPointLocator::TPointLocator(const TTriangleList& list, TLocatorScan scan) : lis
   y0_ = gy0;
   const double width = gx1 - gx0, height = gy1 - gy0;
   const auto count = static_cast<double>(n);
-  double size = std::max(extent / count, std::sqrt(width * height / count));
+  // Cells of about half a triangle's box: a cell then lists few triangles
+  // besides the one that answers.
+  double size = 0.5 * std::max(extent / count, std::sqrt(width * height / count));
   if (!(size > 0) || !std::isfinite(size)) size = std::max({width, height, 1.0});
-  while ((std::floor(width / size) + 1) * (std::floor(height / size) + 1) > 2.0 * count + 16.0) size *= 2;
+  while ((std::floor(width / size) + 1) * (std::floor(height / size) + 1) > 8.0 * count + 16.0) size *= 2;
   cell_ = size;
   nx_ = static_cast<std::int64_t>(std::floor(width / size)) + 1;
   ny_ = static_cast<std::int64_t>(std::floor(height / size)) + 1;
@@ -94,6 +99,21 @@ TPointLocator::TPointLocator(const TTriangleList& list, TLocatorScan scan) : lis
   for (std::size_t i = 0; i < n; ++i) {
     forCells(items[i], [&](std::size_t c) { cellItems_[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(i); });
   }
+  const auto down = [](double v) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+  };
+  const auto up = [](double v) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+  };
+  cellNear_.resize(cellItems_.size());
+  for (std::size_t k = 0; k < cellItems_.size(); ++k) {
+    const Box& b = boxes_[static_cast<std::size_t>(cellItems_[k])];
+    cellNear_[k] = {down(b.runningMaxXmin - x0_), up(b.xmax - x0_), down(b.ymin - y0_), up(b.ymax - y0_)};
+  }
 }
 
 std::int64_t TPointLocator::CellX(double x) const {
@@ -108,13 +128,37 @@ std::int64_t TPointLocator::CellY(double y) const {
   return c >= static_cast<double>(ny_ - 1) ? ny_ - 1 : static_cast<std::int64_t>(c);
 }
 
+bool TPointLocator::ClearlyOutside(const Box& b, double x, double y) const {
+  if (b.orient == 0) return false;
+  for (int k = 0; k < 3; ++k) {
+    const int e = k == 2 ? 0 : k + 1;
+    const double dx = b.x[e] - b.x[k], dy = b.y[e] - b.y[k];
+    const double cross = dx * (y - b.y[k]) - dy * (x - b.x[k]);
+    // Outside this edge's line, farther than the tolerance (squared, over
+    // the squared length, to stay clear of a root).
+    if (cross * b.orient < 0 && cross * cross > zTol_ * zTol_ * (dx * dx + dy * dy)) return true;
+  }
+  return false;
+}
+
 std::int32_t TPointLocator::Locate(double x, double y, double& z) const {
   z = kInf;
   if (nx_ == 0 || !std::isfinite(x) || !std::isfinite(y)) return -1;
   const auto cell = static_cast<std::size_t>(CellY(y) * nx_ + CellX(x));
   const double xStop = x + scan_.xMargin, xSkip = x - scan_.xMargin;
   const TUnPoint3D p{x, y, 0.0};
+  // The position relative to the origin, widened by a rounding's worth, so
+  // that the float bounds only rule out what the exact tests would.
+  const double slack = 4 * std::numeric_limits<double>::epsilon() * (std::fabs(x) + std::fabs(y) + std::fabs(x0_) + std::fabs(y0_)) + 1e-300;
+  const double rxStop = xStop - x0_ + slack, rxSkip = xSkip - x0_ - slack;
+  const double ryLow = y - y0_ - yWiden_ - slack, ryHigh = y - y0_ + yWiden_ + slack;
   for (std::int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+    const Near& near = cellNear_[static_cast<std::size_t>(k)];
+    if (static_cast<double>(near.runningMaxXmin) > rxStop) return -1;
+    if (rxSkip > static_cast<double>(near.xmax) || ryHigh < static_cast<double>(near.ymin) ||
+        ryLow > static_cast<double>(near.ymax)) {
+      continue;
+    }
     const std::int32_t i = cellItems_[static_cast<std::size_t>(k)];
     const Box& b = boxes_[static_cast<std::size_t>(i)];
     if (b.runningMaxXmin > xStop) return -1;
@@ -124,6 +168,7 @@ std::int32_t TPointLocator::Locate(double x, double y, double& z) const {
     } else if (y < b.ymin - yWiden_ || y > b.ymax + yWiden_) {
       continue;
     }
+    if (ClearlyOutside(b, x, y)) continue;
     const double h = ZInTriangle((*list_)[i], p);
     if (h != kInf) {
       z = h;

@@ -46,16 +46,31 @@ class TPointLocator {
   struct Box {
     double runningMaxXmin;  // ends the scan exactly, whatever the ties of the sort
     double xmax, ymin, ymax;
+    double x[3], y[3];  // the corners in plan
+    double orient;      // the sign of the doubled plan area, 0 when flat
   };
+  // True when the position lies farther than zTol_ outside one of the
+  // triangle's edge lines: no corner, no edge and no interior point of
+  // ZInTriangle can then answer, so it need not be asked.
+  bool ClearlyOutside(const Box& b, double x, double y) const;
 
   const TTriangleList* list_;
   TLocatorScan scan_;
   double yWiden_ = 0.0;  // how far outside its y range a triangle may still answer
+  double zTol_ = 0.0;    // how far outside its edges ZInTriangle may still answer
   std::vector<Box> boxes_;
   double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
   std::int64_t nx_ = 0, ny_ = 0;
   std::vector<std::int32_t> cellStart_;
   std::vector<std::int32_t> cellItems_;
+  // Beside each cell item, its box relative to the grid's origin in floats
+  // rounded outwards (and the running maximum rounded down): a cell is read
+  // in one sweep, and only the items these bounds cannot rule out are
+  // looked at in full.
+  struct Near {
+    float runningMaxXmin, xmax, ymin, ymax;
+  };
+  std::vector<Near> cellNear_;
 };
 
 }  // namespace vx::geometry
