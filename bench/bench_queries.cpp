@@ -4,6 +4,7 @@
 // triangles; the literal identification scan for comparison.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -89,6 +90,25 @@ void BM_Identify(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_Identify)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+// The same queries in rows of 100 units, one after the other, as a cursor
+// sweeps: neighbouring queries share cells.
+void BM_IdentifySwept(benchmark::State& state) {
+  const TIdPtMNT& id = Identification(state.range(0));
+  const double extent = (Side(state.range(0)) - 1) * kSpacing;
+  auto queries = Positions(1000000, extent, 3);
+  std::sort(queries.begin(), queries.end(), [](const auto& a, const auto& b) {
+    const auto ra = std::floor(a[1] / 100), rb = std::floor(b[1] / 100);
+    return ra != rb ? ra < rb : a[0] < b[0];
+  });
+  for (auto _ : state) {
+    double sum = 0;
+    for (const auto& [x, y] : queries) sum += id.Query(x, y).Z;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_IdentifySwept)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 // The model-order scan, 200 queries per iteration.
 void BM_IdentifyLiteral(benchmark::State& state) {

@@ -142,31 +142,50 @@ bool TProjection::AltitudeSousLiteral(double x, double y, double& z) const {
 }
 
 void TProjection::TryEdge(std::int32_t i, const TUnSegment& ab, const TUnPoint3D& a, const TUnPoint3D& b,
-                          TPointList& found) const {
+                          std::vector<TUnPoint3D>& found) const {
   const TUnSegment& e = edges_[i];
   if (ab.pOrg.x > e.pFin.x) return;
   if (ab.Ymax < e.Ymin || ab.Ymin > e.Ymax) return;
   TUnPoint3D x;
   if (!geometry::SegIntersectNoSharedEnd(e, ab, x)) return;
-  if (geometry::SameXY(x, a, 1e-6) || geometry::SameXY(x, b, 1e-6) || found.PointExist(x)) return;
-  found.AddPoint(x);
+  if (geometry::SameXY(x, a, 1e-6) || geometry::SameXY(x, b, 1e-6)) return;
+  for (const TUnPoint3D& q : found) {
+    if (geometry::SameXY(q, x, 1e-6)) return;
+  }
+  found.push_back(x);
 }
 
-TPointList TProjection::CrossingsLiteral(const TUnPoint3D& a, const TUnPoint3D& b) const {
+namespace {
+
+// SortByDistFromPoint of the point lists, on a plain vector.
+void SortFrom(std::vector<TUnPoint3D>& pts, const TUnPoint3D& a) {
+  if (pts.size() < 2) return;
+  geometry::QuickSort(std::span<TUnPoint3D>(pts),
+                      [&a](const TUnPoint3D& L, const TUnPoint3D& R) { return geometry::ComparePointsDist(a, L, R); });
+}
+
+TPointList AsList(const std::vector<TUnPoint3D>& pts) {
+  TPointList l;
+  l.AddPoints(pts);
+  return l;
+}
+
+}  // namespace
+
+void TProjection::CrossingsLiteralInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const {
   const TUnSegment ab = MakeSegment(a, b);
-  TPointList found;
+  found.clear();
   for (std::int32_t i = 0; i < edges_.Count(); ++i) {
     if (edges_[i].pOrg.x > ab.pFin.x) break;
     TryEdge(i, ab, a, b, found);
   }
-  if (found.Count() > 1) found.SortByDistFromPoint(a);
-  return found;
+  SortFrom(found, a);
 }
 
-TPointList TProjection::Crossings(const TUnPoint3D& a, const TUnPoint3D& b) const {
+void TProjection::CrossingsInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const {
   const TUnSegment ab = MakeSegment(a, b);
-  TPointList found;
-  if (nx_ == 0) return found;
+  found.clear();
+  if (nx_ == 0) return;
   // The scan's end: the first edge whose running maximum of left-end x
   // passes the segment's right end.
   const auto end = static_cast<std::int32_t>(
@@ -195,8 +214,19 @@ TPointList TProjection::Crossings(const TUnPoint3D& a, const TUnPoint3D& b) cons
     candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
     for (const std::int32_t i : candidates_) TryEdge(i, ab, a, b, found);
   }
-  if (found.Count() > 1) found.SortByDistFromPoint(a);
-  return found;
+  SortFrom(found, a);
+}
+
+TPointList TProjection::Crossings(const TUnPoint3D& a, const TUnPoint3D& b) const {
+  std::vector<TUnPoint3D> found;
+  CrossingsInto(a, b, found);
+  return AsList(found);
+}
+
+TPointList TProjection::CrossingsLiteral(const TUnPoint3D& a, const TUnPoint3D& b) const {
+  std::vector<TUnPoint3D> found;
+  CrossingsLiteralInto(a, b, found);
+  return AsList(found);
 }
 
 template <class Altitude, class Cross>
@@ -214,9 +244,12 @@ TDrape TProjection::DrapeWith(std::span<const TUnPoint3D> vertices, Altitude alt
     if (!presence.Exists(p)) r.Points.AddPoint(p);
   };
   if (vertices.empty()) return r;
+  std::vector<TUnPoint3D> found;
   for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
     project(vertices[i]);
-    if (!extOnly_) r.Points.AddPoints2(cross(vertices[i], vertices[i + 1]));
+    if (extOnly_) continue;
+    cross(vertices[i], vertices[i + 1], found);
+    r.Points.AddPoints(found);
   }
   project(vertices.back());
   return r;
@@ -225,13 +258,13 @@ TDrape TProjection::DrapeWith(std::span<const TUnPoint3D> vertices, Altitude alt
 TDrape TProjection::Drape(std::span<const TUnPoint3D> vertices) const {
   return DrapeWith(
       vertices, [&](double x, double y, double& z) { return AltitudeSous(x, y, z); },
-      [&](const TUnPoint3D& a, const TUnPoint3D& b) { return Crossings(a, b); });
+      [&](const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& f) { CrossingsInto(a, b, f); });
 }
 
 TDrape TProjection::DrapeLiteral(std::span<const TUnPoint3D> vertices) const {
   return DrapeWith(
       vertices, [&](double x, double y, double& z) { return AltitudeSousLiteral(x, y, z); },
-      [&](const TUnPoint3D& a, const TUnPoint3D& b) { return CrossingsLiteral(a, b); });
+      [&](const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& f) { CrossingsLiteralInto(a, b, f); });
 }
 
 }  // namespace vx::queries

@@ -51,7 +51,9 @@ class TProjection {
   TDrape DrapeWith(std::span<const TUnPoint3D> vertices, Altitude altitude, Cross cross) const;
   // Applies the tests of the edge scan and the crossing to edge i.
   void TryEdge(std::int32_t i, const TUnSegment& ab, const TUnPoint3D& a, const TUnPoint3D& b,
-               TPointList& found) const;
+               std::vector<TUnPoint3D>& found) const;
+  void CrossingsInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const;
+  void CrossingsLiteralInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const;
   std::int64_t CellX(double x) const;
   std::int64_t CellY(double y) const;
 
