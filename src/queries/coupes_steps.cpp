@@ -8,6 +8,7 @@
 #include "host/session.h"
 #include "platform/engine_error.h"
 #include "platform/vcl/declarations.h"
+#include "queries/query_arrays.h"
 #include "queries/coupes_dlg.h"
 
 namespace vx::queries {
@@ -45,7 +46,7 @@ const TProfil* CoupeEnCours() { return Current() ? &Current()->profil : nullptr;
 void dessineCoupe_Calc(TfrmCoupe& preview, TfrmInsereCoupe& insere) {
   auto& s = host::Session();
   auto section = std::make_unique<Section>();
-  section->model.LoadFromVar(s.AXPoints);
+  section->model = LoadModel(s.AXPoints, "Command 260");
   section->model.SortByXY();
   section->ligne.LoadFromVar(s.AXData, "AXData");
   if (section->ligne.Count() == 0) throw EngineError("command 260: AXData holds no point of the section line");

@@ -10,6 +10,7 @@
 #include "platform/engine_error.h"
 #include "platform/textfile.h"
 #include "platform/vcl/declarations.h"
+#include "queries/query_arrays.h"
 #include "queries/export_mnt.h"
 #include "queries/export_mnt_dlg.h"
 #include "ui/CorvinEdit.h"
@@ -40,8 +41,7 @@ std::int64_t Integer(const std::string& name, std::int64_t fallback) {
 
 void ExportMNT_Export() {
   auto& s = host::Session();
-  TTriangleList model(geometry::CompareTrianglesXY);
-  model.LoadFromVar(s.AXPoints);
+  const TTriangleList model = LoadModel(s.AXPoints, "Step 311");
   const TPointList sommets = SommetsExport(model);
   TOptionsExport o;
   o.N = host::ReadSetting(kSection, "expN") == "1";

@@ -7,6 +7,7 @@
 #include "host/session.h"
 #include "platform/engine_error.h"
 #include "platform/vcl/declarations.h"
+#include "queries/query_arrays.h"
 #include "queries/idptmnt.h"
 #include "queries/idptmnt_dlg.h"
 
@@ -36,8 +37,7 @@ class IdPointRun : public host::DialogRun {
 void IdPoint_DLG(TfrmIDPoint& form);
 
 void IdPtMNT_Init() {
-  TTriangleList model(geometry::CompareTrianglesXY);
-  model.LoadFromVar(host::Session().AXPoints);
+  TTriangleList model = LoadModel(host::Session().AXPoints, "Step 221");
   Unit().model.reset();
   Unit().model = std::make_unique<TIdPtMNT>(std::move(model));
 }

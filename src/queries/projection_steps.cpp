@@ -7,6 +7,7 @@
 #include "host/utilitaires.h"
 #include "platform/engine_error.h"
 #include "platform/vcl/declarations.h"
+#include "queries/query_arrays.h"
 #include "queries/projection.h"
 #include "queries/projection_dlg.h"
 #include "ui/progress_bar.h"
@@ -42,8 +43,7 @@ void projeter_Init() {
                       s.AXData.Describe());
   }
   const std::int32_t count = data->GetInt(0);
-  TTriangleList model(geometry::CompareTrianglesXY);
-  model.LoadFromVar(s.AXPoints);
+  TTriangleList model = LoadModel(s.AXPoints, "Step 161");
   const bool extOnly = host::ReadSetting("projection", "extonly") == "1";
   Unit().run.reset();
   Unit().run = std::make_unique<TProjection>(std::move(model), extOnly);

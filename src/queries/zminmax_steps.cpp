@@ -4,6 +4,7 @@
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "platform/vcl/declarations.h"
+#include "queries/query_arrays.h"
 #include "queries/zminmax.h"
 #include "queries/zminmax_dlg.h"
 
@@ -11,8 +12,7 @@ namespace vx::queries {
 
 void Zminmax_Calcul() {
   auto& s = host::Session();
-  TTriangleList model(geometry::CompareTrianglesXY);
-  model.LoadFromVar(s.AXPoints);
+  const TTriangleList model = LoadModel(s.AXPoints, "Step 281");
   const TZMinMax r = CalculeZMinMax(model);
   r.Bas.SaveToVar(s.AXPoints);
   r.Haut.SaveToVar(s.AXData);

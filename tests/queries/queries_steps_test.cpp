@@ -57,8 +57,16 @@ TEST_F(QueriesSteps, ExtremesStepReturnsCornersAndFigures) {
   EXPECT_EQ(Doubles(host::Session().AXPoints), (std::vector<double>{0, 0, 1}));
   EXPECT_EQ(Doubles(host::Session().AXData), (std::vector<double>{10, 10, 4}));
   EXPECT_EQ(Doubles(host::Session().AXCalques), (std::vector<double>{1, 4, 15.0 / 6, 3}));
+  // No triangle, or values that are not whole triangles, for every step that loads a model.
+  for (const char* step : {"281", "161", "221", "311"}) {
+    SCOPED_TRACE(step);
+    host::Session().AXData = platform::MakeVarArray({1});
+    host::Session().AXPoints = platform::MakeDoubleArray({0, 0, 0});
+    EXPECT_THROW(host::lance(step), EngineError);
+  }
   host::Session().AXPoints = platform::MakeDoubleArray({});
   EXPECT_THROW(host::lance("281"), EngineError);
+  host::lance("163");
 }
 
 // --- 160 to 163 ------------------------------------------------------------------------------
