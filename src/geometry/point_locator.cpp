@@ -46,8 +46,8 @@ TPointLocator::TPointLocator(const TTriangleList& list, TLocatorScan scan) : lis
     const TUnTriangle& t = items[i];
     runMax = std::max(runMax, t.Xmin);
     Box& b = boxes_[i];
-    b = {runMax, t.Xmax, t.Ymin, t.Ymax, {}, {}, 0.0};
-    for (std::size_t k = 0; k < 3; ++k) b.x[k] = t.Pts[k].x, b.y[k] = t.Pts[k].y;
+    b = {runMax, t.Xmax, t.Ymin, t.Ymax, {}, {}, {}, 0.0};
+    for (std::size_t k = 0; k < 3; ++k) b.x[k] = t.Pts[k].x, b.y[k] = t.Pts[k].y, b.z[k] = t.Pts[k].z;
     const double area = (b.x[1] - b.x[0]) * (b.y[2] - b.y[0]) - (b.x[2] - b.x[0]) * (b.y[1] - b.y[0]);
     b.orient = area > 0 ? 1.0 : area < 0 ? -1.0 : 0.0;
     for (int k = 0; k < 3; ++k) {
@@ -147,6 +147,8 @@ std::int32_t TPointLocator::Locate(double x, double y, double& z) const {
   const auto cell = static_cast<std::size_t>(CellY(y) * nx_ + CellX(x));
   const double xStop = x + scan_.xMargin, xSkip = x - scan_.xMargin;
   const TUnPoint3D p{x, y, 0.0};
+  // ZInTriangle reads the corners only; they are copied from the box.
+  TUnTriangle corners;
   // The position relative to the origin, widened by a rounding's worth, so
   // that the float bounds only rule out what the exact tests would.
   const double slack = 4 * std::numeric_limits<double>::epsilon() * (std::fabs(x) + std::fabs(y) + std::fabs(x0_) + std::fabs(y0_)) + 1e-300;
@@ -169,7 +171,8 @@ std::int32_t TPointLocator::Locate(double x, double y, double& z) const {
       continue;
     }
     if (ClearlyOutside(b, x, y)) continue;
-    const double h = ZInTriangle((*list_)[i], p);
+    for (std::size_t c = 0; c < 3; ++c) corners.Pts[c] = TUnPoint3D{b.x[c], b.y[c], b.z[c], 0.0, 0};
+    const double h = ZInTriangle(corners, p);
     if (h != kInf) {
       z = h;
       return i;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geometry/fonctions_cao_triangles.h"
+#include "platform/large_pages.h"
 
 namespace vx::geometry {
 
@@ -46,7 +47,7 @@ class TPointLocator {
   struct Box {
     double runningMaxXmin;  // ends the scan exactly, whatever the ties of the sort
     double xmax, ymin, ymax;
-    double x[3], y[3];  // the corners in plan
+    double x[3], y[3], z[3];  // the corners, so that a query reads no triangle record
     double orient;      // the sign of the doubled plan area, 0 when flat
   };
   // True when the position lies farther than zTol_ outside one of the
@@ -58,11 +59,13 @@ class TPointLocator {
   TLocatorScan scan_;
   double yWiden_ = 0.0;  // how far outside its y range a triangle may still answer
   double zTol_ = 0.0;    // how far outside its edges ZInTriangle may still answer
-  std::vector<Box> boxes_;
+  // On 2 MB pages where the system offers them: queries land anywhere in
+  // these arrays, and with small pages most of a query goes to page walks.
+  platform::LargeVector<Box> boxes_;
   double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
   std::int64_t nx_ = 0, ny_ = 0;
-  std::vector<std::int32_t> cellStart_;
-  std::vector<std::int32_t> cellItems_;
+  platform::LargeVector<std::int32_t> cellStart_;
+  platform::LargeVector<std::int32_t> cellItems_;
   // Beside each cell item, its box relative to the grid's origin in floats
   // rounded outwards (and the running maximum rounded down): a cell is read
   // in one sweep, and only the items these bounds cannot rule out are
@@ -70,7 +73,7 @@ class TPointLocator {
   struct Near {
     float runningMaxXmin, xmax, ymin, ymax;
   };
-  std::vector<Near> cellNear_;
+  platform::LargeVector<Near> cellNear_;
 };
 
 }  // namespace vx::geometry
