@@ -34,8 +34,6 @@ class IdPointRun : public host::DialogRun {
 
 }  // namespace
 
-void IdPoint_DLG(TfrmIDPoint& form);
-
 void IdPtMNT_Init() {
   TTriangleList model = LoadModel(host::Session().AXPoints, "Step 221");
   Unit().model.reset();

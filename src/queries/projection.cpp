@@ -198,8 +198,23 @@ void TProjection::CrossingsInto(const TUnPoint3D& a, const TUnPoint3D& b, std::v
     for (std::int32_t i = 0; i < end; ++i) TryEdge(i, ab, a, b, found);
   } else {
     candidates_.clear();
+    const double dx = ab.pFin.x - ab.pOrg.x, dy = ab.pFin.y - ab.pOrg.y;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-      for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+      // Only the cells of this row that the segment (widened) passes
+      // through: the part of the line inside the row's band of y.
+      std::int64_t rx0 = cx0, rx1 = cx1;
+      if (dy != 0 && std::fabs(dy) * 1e-3 > std::fabs(dx) * 1e-12) {
+        const double slack = w + 1e-9 * cell_;
+        const double bandLo = std::max(y0_ + static_cast<double>(cy) * cell_ - slack, ab.Ymin - w);
+        const double bandHi = std::min(y0_ + static_cast<double>(cy + 1) * cell_ + slack, ab.Ymax + w);
+        const double xa = ab.pOrg.x + (bandLo - ab.pOrg.y) * dx / dy;
+        const double xb = ab.pOrg.x + (bandHi - ab.pOrg.y) * dx / dy;
+        // The widening across the line, seen along x.
+        const double across = slack * (1.0 + std::fabs(dx / dy));
+        rx0 = std::max(cx0, CellX(std::max(std::min(xa, xb), ab.pOrg.x) - across));
+        rx1 = std::min(cx1, CellX(std::min(std::max(xa, xb), ab.pFin.x) + across));
+      }
+      for (std::int64_t cx = rx0; cx <= rx1; ++cx) {
         const auto c = static_cast<std::size_t>(cy * nx_ + cx);
         for (std::int32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
           const std::int32_t i = cellItems_[static_cast<std::size_t>(k)];

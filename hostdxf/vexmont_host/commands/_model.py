@@ -9,8 +9,6 @@ import numpy as np
 from .. import Cancelled, HostError
 from ..conversations import MODEL_SELECTION_DIALOG, _flat
 
-MODEL_RELEASE_SAFE = ()
-
 
 def parse_position(text, what="position"):
     """"X,Y" (or "X,Y,Z") as floats; a clear error for anything else."""

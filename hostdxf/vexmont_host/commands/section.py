@@ -65,7 +65,7 @@ def _draw(drawing, origin, pts, alt, dist, header, s):
     # The profile; its first and last segments in red where the line runs off the model.
     first = 1 if start_off and len(xy) > 1 else 0
     last = len(xy) - 1 if end_off and len(xy) > 1 else len(xy)
-    body = xy[first:last] if last - first >= 2 else xy[first:last]
+    body = xy[first:last]
     if len(body) >= 2:
         drawing.add_polyline(np.column_stack([body, np.zeros(len(body))]), layer)
     if first:
