@@ -129,7 +129,7 @@ TApercu PrepareApercu(const TProfil& profil, const TChiffresCoupe& chiffres) {
   return a;
 }
 
-void DessineApercu(const TApercu& a, double f, bool centrer, platform::vcl::TBitmap& image) {
+std::vector<TTraitApercu> DessineApercu(const TApercu& a, double f, bool centrer, platform::vcl::TBitmap& image) {
   using namespace platform::vcl;
   if (image.Width() != kApercuLargeur || image.Height() != kApercuHauteur) {
     image.BrushColor = clBlack;
@@ -137,8 +137,9 @@ void DessineApercu(const TApercu& a, double f, bool centrer, platform::vcl::TBit
   }
   image.BrushColor = clBlack;
   image.FillRect({0, 0, kApercuLargeur, kApercuHauteur});
+  std::vector<TTraitApercu> traits;
   const std::size_t n = a.X.size();
-  if (n < 2) return;
+  if (n < 2) return traits;
   const double ymax = static_cast<double>(a.YMax) * f, ymin = static_cast<double>(a.YMin) * f;
   const double c = centrer ? 348 - (ymax + (343 - (ymax - ymin)) * 0.5) : 343 - ymax;
   const auto y = [&](std::size_t i) {
@@ -150,11 +151,14 @@ void DessineApercu(const TApercu& a, double f, bool centrer, platform::vcl::TBit
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const bool red = (i == 0 && a.DebutHors) || (i + 2 == n && a.FinHors);
     image.PenColor = red ? RGBColor(255, 0, 0) : clWhite;
-    image.MoveTo(static_cast<int>(a.X[i]), y(i));
-    image.LineTo(static_cast<int>(a.X[i + 1]), y(i + 1));
+    const TTraitApercu t{static_cast<int>(a.X[i]), y(i), static_cast<int>(a.X[i + 1]), y(i + 1), red};
+    image.MoveTo(t.X0, t.Y0);
+    image.LineTo(t.X1, t.Y1);
     // LineTo leaves the end pixel to the next segment; the last one needs it.
-    if (i + 2 == n) image.SetPixel(static_cast<int>(a.X[i + 1]), y(i + 1), image.PenColor);
+    if (i + 2 == n) image.SetPixel(t.X1, t.Y1, image.PenColor);
+    traits.push_back(t);
   }
+  return traits;
 }
 
 TDonneesDessin DonneesDessin(const TProfil& profil, double distMini, double pc0, double pc1, double pc2) {

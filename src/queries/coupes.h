@@ -58,9 +58,15 @@ struct TApercu {
 // (no altitude range) has no fitting exaggeration and opens at 1, as a
 // nearly level one does.
 TApercu PrepareApercu(const TProfil& profil, const TChiffresCoupe& chiffres);
+// One segment of the preview's polyline, in pixels.
+struct TTraitApercu {
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  bool Rouge = false;
+};
 // Black picture, the profile in white, its first (last) segment in red
 // when the start (end) lies off the model. `f` is the exaggeration drawn.
-void DessineApercu(const TApercu& a, double f, bool centrer, platform::vcl::TBitmap& image);
+// Returns the segments drawn.
+std::vector<TTraitApercu> DessineApercu(const TApercu& a, double f, bool centrer, platform::vcl::TBitmap& image);
 
 struct TDonneesDessin {
   std::vector<double> Points;  // x, y, 0 per retained point

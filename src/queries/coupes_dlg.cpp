@@ -4,6 +4,7 @@
 
 #include "host/calques.h"
 #include "host/session.h"
+#include "platform/vcl/presenter.h"
 #include "queries/query_controls.h"
 
 namespace vx::queries {
@@ -184,8 +185,19 @@ void TfrmCoupe::Prepare(const TProfil& profil, TfrmInsereCoupe& insere) {
 
 void TfrmCoupe::Redraw(double f) {
   drawn_ = f;
-  DessineApercu(apercu_, f, centrer->Checked(), *picture_);
+  traits_ = DessineApercu(apercu_, f, centrer->Checked(), *picture_);
   Image1->Invalidate();
+}
+
+void TfrmCoupe::Describe(vcl::ShownRecord& record) const {
+  TCommandForm::Describe(record);
+  std::string text;
+  for (const TTraitApercu& t : traits_) {
+    if (!text.empty()) text += "; ";
+    text += std::string(t.Rouge ? "red " : "white ") + std::to_string(t.X0) + "," + std::to_string(t.Y0) + " " +
+            std::to_string(t.X1) + "," + std::to_string(t.Y1);
+  }
+  record.text = text;
 }
 
 void TfrmCoupe::ScrollBar1Change() {

@@ -76,6 +76,11 @@ class TfrmCoupe : public host::TCommandForm {
   const std::shared_ptr<vcl::TBitmap>& Picture() const { return picture_; }
   const TApercu& Apercu() const { return apercu_; }
   double Exaggeration() const { return drawn_; }
+  // The segments of the picture as last drawn.
+  const std::vector<TTraitApercu>& Traits() const { return traits_; }
+  // A shown preview is recorded with the segments of its picture, one
+  // "white|red x0,y0 x1,y1" per segment, separated by "; ".
+  void Describe(vcl::ShownRecord& record) const override;
   // What the drawing dialog confirmed (empty until then).
   const TDonneesDessin& Donnees() const { return donnees_; }
 
@@ -93,6 +98,7 @@ class TfrmCoupe : public host::TCommandForm {
   double drawn_ = 1.0;
   bool moving_ = false;  // the slider is being set from the field
   TDonneesDessin donnees_;
+  std::vector<TTraitApercu> traits_;
 };
 
 void dessineCoupe_Calc(TfrmCoupe& preview, TfrmInsereCoupe& insere);  // 260

@@ -122,6 +122,12 @@ TEST_F(CoupeDialog, SliderFieldAndCentringRedrawThePreview) {
   host::Session().AXCalques = platform::MakeVarArray({"0", 7, 0});
   host::lance("260");
   EXPECT_EQ(host::Session().resultat, 0);
+  // The picture as shown: white segments, the last one red, left to right.
+  const auto& shown = presenter_->Shown().front();
+  ASSERT_EQ(shown.form, "frmCoupe");
+  EXPECT_EQ(shown.text.rfind("white 5,", 0), 0u) << shown.text;
+  EXPECT_NE(shown.text.find("; red "), std::string::npos);
+  EXPECT_EQ(shown.text.find("red "), shown.text.rfind("red "));
   // Left with Terminer: the arrays hold the input.
   EXPECT_EQ(Doubles(host::Session().AXData), (std::vector<double>{5, 5, 0, 55, 25, 0}));
 }
