@@ -223,6 +223,18 @@ TEST_F(QueriesSteps, ExportThatCannotBeWrittenReportsAndKeepsTheOldFile) {
   host::lance("311");
   EXPECT_EQ(Messages().back(), host::GetText(5302) + " \"" + missing.string() + "\"");
   EXPECT_FALSE(std::filesystem::exists(missing));
+  // A target that cannot be replaced (a folder holding a file): reported,
+  // and what was there stays, with no temporary file left beside it.
+  const auto taken = store_.Dir() / "taken.txt";
+  std::filesystem::create_directories(taken);
+  std::ofstream(taken / "keep") << "kept";
+  Write("exportmnt", "NomFic", taken.string());
+  host::lance("311");
+  EXPECT_EQ(Messages().back(), host::GetText(5302) + " \"" + taken.string() + "\"");
+  EXPECT_EQ(ReadAll(taken / "keep"), "kept");
+  for (const auto& e : std::filesystem::directory_iterator(store_.Dir())) {
+    EXPECT_EQ(e.path().filename().string().find("taken.txt."), std::string::npos) << e.path();
+  }
   if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
   const auto folder = store_.Dir() / "locked";
   std::filesystem::create_directories(folder);
