@@ -11,3 +11,9 @@ if(CGAL_FOUND AND TARGET bench_triangulation)
   target_link_libraries(bench_triangulation PRIVATE CGAL::CGAL)
   target_compile_definitions(bench_triangulation PRIVATE VX_WITH_CGAL=1)
 endif()
+
+# Point location beside bench_queries' identification.
+if(CGAL_FOUND)
+  add_executable(bench_queries_cgal ${CMAKE_CURRENT_SOURCE_DIR}/peers/bench_queries_cgal.cpp)
+  target_link_libraries(bench_queries_cgal PRIVATE CGAL::CGAL benchmark::benchmark)
+endif()

@@ -303,6 +303,12 @@ def build_parser():
         COMMANDS[handler.__module__.rsplit(".", 1)[-1].replace("_", "-")] = (
             lambda args, h=handler: h(args, _session(), _choose_ui)
         )
+
+    from .commands import drape, export_points, extremes, identify, section
+
+    for module in (section, drape, identify, export_points, extremes):
+        run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
+        QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1].replace("_", "-")] = run
     return parser
 
 
@@ -490,6 +496,13 @@ def _cutfill(args):
 COMMANDS.update({"triangulate": _triangulate, "contours": _contours, "render": _render, "settings": _settings})
 COMMANDS.update({name: _polyline_command(name) for name in ("thin", "join", "to3d", "snap")})
 COMMANDS.update(volume=_volume, cutfill=_cutfill)
+# Commands of their own modules (commands/), run with the dialogs chosen.
+QUERY_COMMANDS = {}
+
+
+def _query_command(args):
+    _choose_ui(args)
+    QUERY_COMMANDS[args.command](args, _session())
 
 
 def main(argv=None):
@@ -499,7 +512,7 @@ def main(argv=None):
         parser.print_help()
         return EXIT_USAGE
     try:
-        COMMANDS[args.command](args)
+        COMMANDS.get(args.command, _query_command)(args)
     except Cancelled as e:
         _say(f"vexmont: {e}")
         return EXIT_CANCELLED

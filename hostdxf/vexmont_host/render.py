@@ -10,6 +10,7 @@ their own (the classes of "vexmont colour", 2D solids included) are filled,
 and the classes that the display commands keep in the drawing are listed
 in the legend with their bounds."""
 
+import logging
 import os
 import tempfile
 from pathlib import Path
@@ -108,6 +109,10 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     import matplotlib
 
     matplotlib.use("Agg")
+    # Texts (section figures, point labels) name the CAD program's own
+    # fonts; matplotlib falls back to its default one for each, with a
+    # warning per text.
+    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
     import matplotlib.pyplot as plt
     from ezdxf import bbox
     from ezdxf.addons.drawing import RenderContext

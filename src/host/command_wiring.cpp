@@ -13,6 +13,11 @@
 #include "polylines/pol2d3d_dlg.h"
 #include "polylines/repositionne_dlg.h"
 #include "polylines/repositionne_steps.h"
+#include "queries/coupes_dlg.h"
+#include "queries/export_mnt_dlg.h"
+#include "queries/idptmnt_dlg.h"
+#include "queries/projection_dlg.h"
+#include "queries/zminmax_dlg.h"
 #include "rendering/cotapentes_dlg.h"
 #include "rendering/cotationsCDN_dlg.h"
 #include "rendering/courbesniveau_dlg.h"
@@ -57,6 +62,11 @@ void WireCommands() {
   polylines::RegisterJointPol3DDialog();
   polylines::RegisterRepositionneDialog();
   rendering::RegisterCotaPentesDialog();
+  queries::RegisterZMinMax();
+  queries::RegisterProjection();
+  queries::RegisterIdPtMNT();
+  queries::RegisterExportMNT();
+  queries::RegisterCoupes();
 }
 
 }  // namespace vx::host

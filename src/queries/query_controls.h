@@ -1,0 +1,84 @@
+#pragma once
+// The controls the query dialogs build alike: rows, a layer field with its
+// label and picker button, a numeric field, a colour swatch.
+#include <string>
+
+#include "host/calques.h"
+#include "platform/vcl/form.h"
+#include "ui/CorvinEdit.h"
+#include "ui/selectcouleur.h"
+
+namespace vx::queries::controls {
+
+namespace vcl = platform::vcl;
+
+inline vcl::TLayoutBox* Row(vcl::TForm& form, vcl::TComponent* parent) {
+  auto* row = form.Add<vcl::TLayoutBox>(parent, "");
+  row->SetLayout(vcl::TLayout::Row);
+  return row;
+}
+
+// "Calque :", the edit and the button that fills it from the layer picker.
+inline vcl::TEdit* LayerRow(vcl::TForm& form, vcl::TComponent* parent, const std::string& edit,
+                            const std::string& button, const std::string& label) {
+  auto* row = Row(form, parent);
+  form.Add<vcl::TLabel>(row, label, "Calque :", 506);
+  auto* e = form.Add<vcl::TEdit>(row, edit);
+  auto* b = form.Add<vcl::TSpeedButton>(row, button, "", 504);
+  b->SetGlyph(vcl::Glyphs::Layers);
+  b->SetHint("Sélectionner un calque existant");
+  b->OnClick = [e](vcl::TComponent&) {
+    const std::string name = host::PickLayer();
+    if (!name.empty()) e->SetText(name);
+  };
+  return e;
+}
+
+inline ui::TCorvinEdit* Number(vcl::TForm& form, vcl::TComponent* parent, const std::string& name, int decimals,
+                               double minimum, bool hasMinimum, const std::string& text) {
+  auto* e = form.Add<ui::TCorvinEdit>(parent, name);
+  e->SetNumDec(decimals);
+  e->SetHasMinValue(hasMinimum);
+  e->SetMinValue(minimum);
+  e->SetHasMaxValue(false);
+  e->SetText(text);
+  e->SetWidth(110);
+  return e;
+}
+
+// A label and a numeric field on one row.
+inline ui::TCorvinEdit* NumberRow(vcl::TForm& form, vcl::TComponent* parent, const std::string& name,
+                                  const std::string& labelName, const std::string& label, std::int32_t labelId,
+                                  int decimals, double minimum, bool hasMinimum, const std::string& text) {
+  auto* row = Row(form, parent);
+  form.Add<vcl::TLabel>(row, labelName, label, labelId);
+  return Number(form, row, name, decimals, minimum, hasMinimum, text);
+}
+
+// A colour swatch: its Tag holds the colour index; a click opens the
+// colour picker on it.
+inline vcl::TPanel* Swatch(vcl::TForm& form, vcl::TComponent* parent, const std::string& name) {
+  auto* p = form.Add<vcl::TPanel>(parent, name);
+  p->SetBounds(0, 0, 40, 20);
+  p->SetBevelOuter(vcl::TBevelCut::bvLowered);
+  p->SetCursor(vcl::TCursor::crHandPoint);
+  p->OnClick = [p](vcl::TComponent&) {
+    const ui::TResultatCouleur chosen = ui::GetAcadColor(p->Tag());
+    if (chosen.Index < 0) return;
+    p->SetTag(chosen.Index);
+    p->SetColor(ui::AciColor(chosen.Index));
+  };
+  return p;
+}
+
+// The number a field shows ("." as decimal separator); what the field
+// itself makes of a text that is not one.
+inline double NumberOf(ui::TCorvinEdit& edit) {
+  double value = 0;
+  if (ui::TryTextToFloat(edit.Text(), value)) return value;
+  edit.Validate();
+  ui::TryTextToFloat(edit.Text(), value);
+  return value;
+}
+
+}  // namespace vx::queries::controls
