@@ -16,8 +16,6 @@ namespace vx::queries {
 namespace {
 
 // Shown instead of a preview that would have nothing to show.
-constexpr std::int32_t kMsgLigneSansLongueur = 276;
-constexpr std::int32_t kMsgLigneHorsMNT = 277;
 
 struct Section {
   TTriangleList model{geometry::CompareTrianglesXY};
@@ -55,14 +53,14 @@ void dessineCoupe_Calc(TfrmCoupe& preview, TfrmInsereCoupe& insere) {
   Section& c = *Current();
   s.resultat = 0;
   if (geometry::SameXY(debut, fin, 1e-6)) {
-    host::ShowMessageId(kMsgLigneSansLongueur);
+    host::ShowMessageId(276);  // the line has no length in plan
     return;
   }
   c.profil = CalculeProfil(c.model, debut, fin);
   // Only the two ends were added: the line neither crosses an edge nor
   // has an end on the model.
   if (c.profil.DebutHors && c.profil.FinHors && c.profil.Points.Count() <= 2) {
-    host::ShowMessageId(kMsgLigneHorsMNT);
+    host::ShowMessageId(277);  // the line crosses no triangle
     return;
   }
   preview.Prepare(c.profil, insere);
@@ -84,7 +82,7 @@ void RegisterCoupes() {
   host::RegisterStep(261, Coupe_Libere);
   vcl::DeclareForm({"TfrmCoupe", {}, "60_queries",
                     [] { return std::unique_ptr<vcl::TForm>(vcl::CreateForm<TfrmCoupe>()); },
-                    {kMsgLigneSansLongueur, kMsgLigneHorsMNT}});
+                    {276, 277}});
   vcl::DeclareForm({"TfrmInsereCoupe", {"insercoupe"}, "60_queries",
                     [] { return std::unique_ptr<vcl::TForm>(vcl::CreateForm<TfrmInsereCoupe>()); }, {}});
 }
