@@ -59,12 +59,12 @@ THREADS_SCRIPT = textwrap.dedent(
 )
 
 
-def test_eight_threads_share_the_engine_without_crashing(layout):
+def test_eight_threads_share_the_engine_without_crashing(layout, tmp_path):
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join([str(layout["python"]), env.get("PYTHONPATH", "")])
     env["VEXMONT_UI"] = "batch"
     proc = subprocess.run([sys.executable, "-c", THREADS_SCRIPT], env=env, capture_output=True, text=True,
-                          timeout=600, check=False)
+                          timeout=600, check=False, cwd=tmp_path)
     assert proc.returncode == 0, (proc.returncode, proc.stdout[-2000:], proc.stderr[-4000:])
 
 
