@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   python3-scipy python3-matplotlib python3-ezdxf
   libcgal-dev
+  clang-14 libclang-rt-14-dev python3-hypothesis
 )
 missing=()
 for p in "${packages[@]}"; do

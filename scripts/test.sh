@@ -13,9 +13,14 @@ if [ "${1:-}" = "--asan" ]; then
   cmake --build build-asan -j "$jobs"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  # The Python tests load the engine into an interpreter that is not built
-  # with the sanitizer; they run in the release build.
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'python|qt'
+  # The client's own tests, with the sanitizer runtimes preloaded into an
+  # interpreter that is not built with them (its own allocations are not
+  # checked for leaks). The host's tests run in the release build.
+  runtimes="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
+  VX_BUILD_DIR="$PWD/build-asan" VEXMONT_UI=batch LD_PRELOAD="$runtimes" \
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python/test_client.py tests/python/test_client_hostile.py
   exit 0
 fi
 cmake --preset release -G Ninja >/dev/null

@@ -101,10 +101,33 @@ std::string DecodeUtf16(const std::string& bytes, std::size_t start, bool bigEnd
   return out;
 }
 
+// Text that says it is UTF-8 (by its byte-order mark) but holds bytes that
+// are not: each byte that starts no valid sequence becomes U+FFFD.
+std::string ReplaceInvalidUtf8(const std::string& bytes, std::size_t start) {
+  std::string out;
+  out.reserve(bytes.size() - start);
+  std::size_t i = start;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + len <= bytes.size() && IsValidUtf8(bytes.substr(i, len))) {
+      out.append(bytes, i, len);
+      i += len;
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string DecodeToUtf8(const std::string& bytes) {
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    const std::string rest = bytes.substr(3);
+    return IsValidUtf8(rest) ? rest : ReplaceInvalidUtf8(bytes, 3);
+  }
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return DecodeUtf16(bytes, 2, false);
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return DecodeUtf16(bytes, 2, true);
   if (IsValidUtf8(bytes)) return bytes;

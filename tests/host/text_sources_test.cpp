@@ -141,6 +141,9 @@ TEST_F(TextSourcesTest, InvalidUnicodeNeverReachesTheTexts) {
        "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},
       {"utf16 lone high surrogate last", Utf16({'1', ' ', '"', 'b', '"', ' ', 0xDBFF}, true), "b"},
       {"utf16 be pair", Utf16({'1', ' ', '"', 0xD83D, 0xDE00, '"', '\n'}, true), "\xF0\x9F\x98\x80"},
+      // A byte-order mark that promises UTF-8 before bytes that are not
+      // (found by the fuzzer): those bytes become U+FFFD.
+      {"utf8 mark then cp1252", "\xEF\xBB\xBF" "1 \"\xe9t\xe9\"\n", "\xEF\xBF\xBDt\xEF\xBF\xBD"},
       // An encoded surrogate is not UTF-8: the file reads as Windows-1252.
       {"encoded surrogate", "1 \"\xED\xA0\x80\"\n", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
   };
