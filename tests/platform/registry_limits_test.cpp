@@ -128,3 +128,34 @@ TEST(RegistryLimitsTest, VisitTreeSeesEveryKeyOnceInExportOrder) {
 
 }  // namespace
 }  // namespace vx::platform::registry
+
+namespace vx::platform::registry {
+namespace {
+
+TEST(RegistryLimitsTest, TheToolReadsAReadOnlyStoreAndRefusesAnEndlessImport) {
+  const std::string tool = VX_BINARY_DIR "/tools/vexmont-reg";
+  test::TempStore temp;
+  {
+    Store store(temp.Path());
+    store.WriteString(kKey, "mnt", "MNT");
+  }
+  const auto endless = test::RunProgram(tool, {"--store", temp.Path(), "import", "/dev/zero"}, temp.Dir());
+  EXPECT_EQ(endless.exitCode, 1) << endless.err;
+  EXPECT_THAT(endless.err, HasSubstr("not a settings file"));
+  ASSERT_EQ(chmod(temp.Dir().c_str(), 0555), 0);
+  test::TempStore scratchStore;  // a folder the unprivileged child may write
+  const std::filesystem::path scratch = scratchStore.Dir();
+  ASSERT_EQ(chmod(scratch.c_str(), 0777), 0);
+  const int rc = RunUnprivileged([&] {
+    const auto query = test::RunProgram(tool, {"--store", temp.Path(), "query", kKey, "mnt"}, scratch);
+    if (query.exitCode != 0 || query.out.find("MNT") == std::string::npos) return 1;
+    const auto add = test::RunProgram(tool, {"--store", temp.Path(), "add", kKey, "mnt", "x"}, scratch);
+    if (add.exitCode != 1 || add.err.find("read-only") == std::string::npos) return 2;
+    return 0;
+  });
+  chmod(temp.Dir().c_str(), 0700);
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+}  // namespace vx::platform::registry
