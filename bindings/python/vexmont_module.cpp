@@ -263,6 +263,10 @@ class PyDispatch {
   PyDispatch& operator=(const PyDispatch&) = delete;
 
   DISPID GetId(const py::str& pyName) {
+    // No member has a NUL in its name; cut there, the name would be another's.
+    if (PyUnicode_FindChar(pyName.ptr(), 0, 0, PY_SSIZE_T_MAX, 1) >= 0) {
+      throw py::attribute_error("the object " + progid_ + " has no member with a NUL character in its name");
+    }
     const std::string name = ToUtf8(pyName, "the member name");
     const char* names[] = {name.c_str()};
     DISPID id = -1;

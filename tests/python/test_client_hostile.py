@@ -113,10 +113,13 @@ def test_a_command_code_with_nul_is_refused(eng):
 
 
 def test_a_member_name_with_nul_is_not_another_member(eng):
-    with pytest.raises((AttributeError, vexmont.ComError)):
+    eng.AXData = [1.0]
+    with pytest.raises(AttributeError):
         getattr(eng, "AXPoints\x00junk")
-    with pytest.raises((AttributeError, vexmont.ComError)):
-        setattr(eng, "AXData\x00junk", [1.0])
+    assert not hasattr(eng, "AXData\x00")
+    with pytest.raises(AttributeError):
+        setattr(eng, "AXData\x00junk", [2.0])
+    assert list(eng.AXData) == [1.0]
 
 
 @pytest.mark.parametrize(
