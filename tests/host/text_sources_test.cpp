@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "host/messages_err.h"
 #include "host/session.h"
 #include "platform/engine_error.h"
+#include "platform/registry/registry.h"
 #include "platform/script/scripted_presenter.h"
 #include "platform/textfile.h"
 #include "platform/vcl/presenter.h"
@@ -171,6 +174,28 @@ TEST_F(TextSourcesTest, AStepWithoutItsDialogReadsTheTableOnFirstNeed) {
   store_.Store().WriteString("Software\\Brenlow\\vexmont6", "installpath", "");
   EXPECT_EQ(host::GetText(706), "");
   EXPECT_EQ(presenter->Messages(), std::vector<std::string>{"label non trouvé 706"});
+}
+
+TEST_F(TextSourcesTest, TheDialogContextIsPreparedFromAReadOnlyStore) {
+  std::ofstream(Language(), std::ios::binary) << "706 \"Erreur interne\"\n";
+  platform::registry::Store::ResetCurrent();
+  ASSERT_EQ(chmod(store_.Dir().c_str(), 0555), 0);
+  // Root writes whatever the permissions say: the check runs as nobody.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    try {
+      host::PrepareDialogContext();
+      _exit(host::GetText(706) == "Erreur interne" ? 0 : 2);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      _exit(1);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(store_.Dir().c_str(), 0700);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
