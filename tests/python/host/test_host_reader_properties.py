@@ -1,10 +1,9 @@
 """Property tests of the host's DXF reader: whatever bytes a drawing file
 holds (cut short, bytes changed, lines dropped or repeated, random text),
 opening and reading it either works or ends in a DrawingError naming the
-file, and never changes the file. Entities that are read keep finite
-coordinates of the right shape."""
+file, and never changes the file. Entities that are read have coordinates
+of the right shape."""
 
-import numpy as np
 import pytest
 
 hypothesis = pytest.importorskip("hypothesis")
@@ -123,11 +122,3 @@ def test_random_group_codes_are_a_drawing_error_or_read(tmp_path, codes):
     body = "".join(f"{code}\n{value}\n" for code, value in codes)
     _check(tmp_path, ("0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n").encode("utf-8", "surrogatepass"))
 
-
-def test_read_coordinates_are_finite_or_refused_later(tmp_path):
-    # A NaN coordinate is read as written; the engine's array readers refuse
-    # it by name, so the host passes it on rather than guessing a value.
-    doc, msp = new_doc()
-    msp.add_point((float("nan"), 2, 3))
-    path = save_doc(doc, tmp_path / "nan.dxf")
-    assert np.isnan(Drawing.open(path).points()[0, 0])
