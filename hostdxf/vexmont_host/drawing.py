@@ -124,13 +124,13 @@ class Drawing:
         except (ArithmeticError, LookupError, AttributeError, TypeError, StopIteration, RecursionError) as e:
             # A file cut short (inside its header, say) trips the reader in
             # places it has no check for.
-            raise DrawingError(
-                f"{path} is damaged (truncated or malformed) and cannot be read: {type(e).__name__}: {e}"
-            ) from None
+            detail = f": {e}" if str(e) else ""
+            raise DrawingError(f"{path} is damaged (cut short or malformed) and cannot be read{detail}") from None
         try:
             return cls(doc, path)
         except Exception as e:  # a document without the parts every drawing has
-            raise DrawingError(f"{path} is damaged and cannot be read: {type(e).__name__}: {e}") from None
+            detail = f": {e}" if str(e) else ""
+            raise DrawingError(f"{path} is damaged (cut short or malformed) and cannot be read{detail}") from None
 
     @classmethod
     def new(cls, path, dxfversion="R2010"):
