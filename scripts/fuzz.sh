@@ -23,14 +23,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 for t in "${targets[@]}"; do
-  # Absolute paths: a target works in its own temporary folder.
+  # Absolute paths, the program's too: a target works in its own temporary
+  # folder (and libFuzzer starts the program again for -fork and -merge).
   work="$PWD/build-fuzz/corpus/$t"
   artifacts="$PWD/build-fuzz/artifacts/$t"
   mkdir -p "$work" "$artifacts"
   echo "== fuzz_$t for ${seconds}s"
   # -timeout: an input that runs longer than this is a hang; -rss_limit_mb
   # bounds the memory of one run.
-  if ! "build-fuzz/fuzz/fuzz_$t" "$work" "$PWD/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=60 \
+  if ! "$PWD/build-fuzz/fuzz/fuzz_$t" "$work" "$PWD/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=60 \
       -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
       >"build-fuzz/fuzz_$t.log" 2>&1; then
     failed=1
