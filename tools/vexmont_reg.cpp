@@ -187,16 +187,34 @@ int Export(reg::Store& store, const Arguments& args) {
   return 0;
 }
 
+// A settings export is a few kilobytes; this much is no settings file (and
+// stops /dev/zero or an endless pipe from filling memory).
+constexpr std::size_t kMaxImportBytes = std::size_t{64} << 20;
+
+std::string ReadBounded(std::istream& in, const std::string& file) {
+  std::string text;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxImportBytes) {
+      throw std::runtime_error(file + ": more than " + std::to_string(kMaxImportBytes >> 20) +
+                               " MB, which is not a settings file; nothing was imported");
+    }
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + file + ": " + std::strerror(errno));
+  return text;
+}
+
 int Import(reg::Store& store, const Arguments& args) {
   ExpectCount(args, 1, 1, "import");
   const std::string& file = args.positional[0];
   std::string text;
   if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    text = ReadBounded(std::cin, "standard input");
   } else {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file + ": " + std::strerror(errno));
-    text.assign(std::istreambuf_iterator<char>(in), {});
+    text = ReadBounded(in, file);
   }
   // The whole file is checked before anything is written.
   std::vector<reg::KeyBlock> blocks;

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/automation/com.h"
@@ -24,6 +26,27 @@ using namespace vx::platform::automation;
 namespace {
 
 PyObject* gComError = nullptr;
+
+// The engine keeps its state process-wide and its object is
+// apartment-threaded: every call into it, from any Python thread, goes
+// through this one lock. Recursive, so that Python code run while a value is
+// converted may itself use the engine from the same thread.
+std::recursive_mutex gEngineMutex;
+
+// Taken with the GIL released, so that a thread waiting here never blocks
+// the thread that holds the engine from getting the GIL back.
+class EngineLock {
+ public:
+  EngineLock() {
+    py::gil_scoped_release release;
+    lock_ = std::unique_lock<std::recursive_mutex>(gEngineMutex);
+  }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057u);  // E_INVALIDARG
 
 void SetComError(HRESULT hr, const std::string& description) {
   py::object err = py::reinterpret_borrow<py::object>(gComError);
@@ -40,19 +63,50 @@ void SetComError(HRESULT hr, const std::string& description) {
 
 // --- Python to Variant ------------------------------------------------------
 
-Variant ToVariant(const py::handle& obj);
+// The exchange arrays are one-dimensional: an array may hold arrays, but
+// nothing deeper means anything to the engine. The bound also stops a
+// self-referencing list before it exhausts the stack.
+constexpr int kMaxNesting = 2;
+
+Variant ToVariant(const py::handle& obj, int depth);
 
 bool IsPlainInt(const py::handle& o) { return py::isinstance<py::int_>(o) && !py::isinstance<py::bool_>(o); }
 
+long long ToLongLong(const py::handle& o) {
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(o.ptr(), &overflow);
+  if (overflow != 0) {
+    RaiseCom(kInvalidArg, "the integer " + std::string(py::str(o)) + " is too large for the engine");
+  }
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
+}
+
+// A NUL inside a text would cut it short at the engine, which reads C
+// strings in places: the text is refused instead of being truncated.
+std::string ToUtf8(const py::handle& o, const char* what) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(o.ptr(), &size);
+  if (!data) {
+    PyErr_Clear();
+    RaiseCom(kInvalidArg, std::string(what) + " is not valid Unicode (a lone surrogate cannot be encoded as UTF-8)");
+  }
+  std::string text(data, static_cast<std::size_t>(size));
+  if (text.find('\0') != std::string::npos) {
+    RaiseCom(kInvalidArg, std::string(what) + " contains a NUL character");
+  }
+  return text;
+}
+
 Variant IntVariant(const py::handle& o) {
-  const long long v = o.cast<long long>();
+  const long long v = ToLongLong(o);
   if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
     return Variant(static_cast<std::int32_t>(v));
   }
   return Variant(static_cast<double>(v));
 }
 
-Variant NumpyToVariant(const py::array& arr) {
+Variant NumpyToVariant(const py::array& arr, int depth) {
   const py::dtype dt = arr.dtype();
   const char kind = dt.kind();
   std::vector<std::size_t> extents;
@@ -81,14 +135,14 @@ Variant NumpyToVariant(const py::array& arr) {
   } else {
     std::vector<Variant> items;
     py::object flat = arr.attr("ravel")();
-    for (const py::handle& item : flat.attr("tolist")()) items.push_back(ToVariant(item));
+    for (const py::handle& item : flat.attr("tolist")()) items.push_back(ToVariant(item, depth));
     out = SafeArray::FromVariants(std::move(items));
   }
   if (arr.ndim() != 1) out.SetExtents(std::move(extents));
   return Variant(std::move(out));
 }
 
-Variant SequenceToVariant(const py::sequence& seq) {
+Variant SequenceToVariant(const py::sequence& seq, int depth) {
   const std::size_t n = seq.size();
   bool allFloat = n > 0, allInt = n > 0, allStr = n > 0;
   for (const py::handle& item : seq) {
@@ -103,7 +157,7 @@ Variant SequenceToVariant(const py::sequence& seq) {
     ints.reserve(n);
     bool fits = true;
     for (const py::handle& item : seq) {
-      const long long v = item.cast<long long>();
+      const long long v = ToLongLong(item);
       if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) fits = false;
       ints.push_back(static_cast<std::int32_t>(v));
     }
@@ -112,33 +166,45 @@ Variant SequenceToVariant(const py::sequence& seq) {
   if (allFloat) {
     std::vector<double> values;
     values.reserve(n);
-    for (const py::handle& item : seq) values.push_back(item.cast<double>());
+    for (const py::handle& item : seq) {
+      values.push_back(IsPlainInt(item) ? static_cast<double>(ToLongLong(item)) : item.cast<double>());
+    }
     return Variant(SafeArray::FromDoubles(std::move(values)));
   }
   if (allStr) {
     std::vector<std::string> values;
     values.reserve(n);
-    for (const py::handle& item : seq) values.push_back(item.cast<std::string>());
+    for (const py::handle& item : seq) values.push_back(ToUtf8(item, "a text in the array"));
     return Variant(SafeArray::FromStrings(std::move(values)));
   }
   std::vector<Variant> items;
   items.reserve(n);
-  for (const py::handle& item : seq) items.push_back(ToVariant(item));
+  for (const py::handle& item : seq) items.push_back(ToVariant(item, depth));
   return Variant(SafeArray::FromVariants(std::move(items)));
 }
 
-Variant ToVariant(const py::handle& obj) {
+Variant ToVariant(const py::handle& obj, int depth) {
   if (obj.is_none()) return Variant();
   if (py::isinstance<py::bool_>(obj)) return Variant(obj.cast<bool>());
   if (IsPlainInt(obj)) return IntVariant(obj);
   if (py::isinstance<py::float_>(obj)) return Variant(obj.cast<double>());
-  if (py::isinstance<py::str>(obj)) return Variant(obj.cast<std::string>());
-  if (py::isinstance<py::array>(obj)) return NumpyToVariant(py::reinterpret_borrow<py::array>(obj));
-  if (py::isinstance<py::list>(obj) || py::isinstance<py::tuple>(obj)) {
-    return SequenceToVariant(py::reinterpret_borrow<py::sequence>(obj));
+  if (py::isinstance<py::str>(obj)) return Variant(ToUtf8(obj, "the text"));
+  const bool isArray = py::isinstance<py::array>(obj);
+  if (isArray || py::isinstance<py::list>(obj) || py::isinstance<py::tuple>(obj)) {
+    if (depth >= kMaxNesting) {
+      RaiseCom(kInvalidArg,
+               "arrays nested more than " + std::to_string(kMaxNesting) +
+                   " deep (or an array that contains itself) cannot be passed to the engine: its arrays are one-dimensional");
+    }
+    if (isArray) return NumpyToVariant(py::reinterpret_borrow<py::array>(obj), depth + 1);
+    return SequenceToVariant(py::reinterpret_borrow<py::sequence>(obj), depth + 1);
   }
   // numpy scalars and other numbers
-  if (py::hasattr(obj, "dtype") && py::hasattr(obj, "item")) return ToVariant(obj.attr("item")());
+  if (py::hasattr(obj, "dtype") && py::hasattr(obj, "item")) {
+    py::object item = obj.attr("item")();
+    if (py::hasattr(item, "dtype")) throw py::type_error("cannot pass this numpy value to the engine");
+    return ToVariant(item, depth);
+  }
   throw py::type_error("cannot pass a value of type " + std::string(py::str(obj.get_type().attr("__name__"))) +
                        " to the engine: use numbers, strings, lists, tuples or numpy arrays");
 }
@@ -188,22 +254,35 @@ class PyDispatch {
  public:
   PyDispatch(IDispatch* disp, std::string progid) : disp_(disp), progid_(std::move(progid)) {}
   ~PyDispatch() {
-    if (disp_) disp_->Release();
+    if (disp_) {
+      EngineLock lock;
+      disp_->Release();
+    }
   }
   PyDispatch(const PyDispatch&) = delete;
   PyDispatch& operator=(const PyDispatch&) = delete;
 
-  DISPID GetId(const std::string& name) {
+  DISPID GetId(const py::str& pyName) {
+    // No member has a NUL in its name; cut there, the name would be another's.
+    if (PyUnicode_FindChar(pyName.ptr(), 0, 0, PY_SSIZE_T_MAX, 1) >= 0) {
+      throw py::attribute_error("the object " + progid_ + " has no member with a NUL character in its name");
+    }
+    const std::string name = ToUtf8(pyName, "the member name");
     const char* names[] = {name.c_str()};
     DISPID id = -1;
-    const HRESULT hr = disp_->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    HRESULT hr;
+    {
+      EngineLock lock;
+      hr = disp_->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    }
     if (Failed(hr)) throw py::attribute_error("the object " + progid_ + " has no member \"" + name + "\"");
     return id;
   }
 
   py::object Invoke(DISPID id, int flags, const py::list& args) {
+    EngineLock lock;
     std::vector<Variant> argv;
-    for (const py::handle& a : args) argv.push_back(ToVariant(a));
+    for (const py::handle& a : args) argv.push_back(ToVariant(a, 0));
     std::reverse(argv.begin(), argv.end());  // dispatch arguments travel last first
     DISPPARAMS params;
     DISPID putId = DISPID_PROPERTYPUT;
@@ -218,7 +297,8 @@ class PyDispatch {
     std::uint32_t argErr = 0;
     HRESULT hr;
     {
-      // Dialogs may run inside the call; other Python threads go on meanwhile.
+      // Dialogs may run inside the call; other Python threads go on meanwhile
+      // (and wait at the engine lock if they call the engine).
       py::gil_scoped_release release;
       hr = disp_->Invoke(id, IID_NULL, 0, static_cast<std::uint16_t>(flags), &params, &result, &excep, &argErr);
     }
@@ -239,7 +319,9 @@ class PyDispatch {
   std::string progid_;
 };
 
-std::unique_ptr<PyDispatch> Create(const std::string& progid) {
+std::unique_ptr<PyDispatch> Create(const py::str& pyProgid) {
+  const std::string progid = ToUtf8(pyProgid, "the class name");
+  EngineLock lock;
   registry::Store& store = registry::Store::Current();
   const std::string advice = " Run `vxregsvr /i <prefix>/lib/libvxmt60.so` to register the engine.";
   const auto clsidText = store.ReadString("Software\\Classes\\" + progid + "\\CLSID", "");
@@ -278,7 +360,10 @@ PYBIND11_MODULE(_vexmont, m) {
       .def("invoke", &PyDispatch::Invoke)
       .def_property_readonly("progid", &PyDispatch::ProgId);
   m.def("_create", &Create, py::arg("progid"));
-  m.def("_reset_store", [] { registry::Store::ResetCurrent(); });
+  m.def("_reset_store", [] {
+    EngineLock lock;
+    registry::Store::ResetCurrent();
+  });
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);

@@ -7,6 +7,8 @@ import sys
 from . import Cancelled, EngineUnavailable, HostError, __version__
 
 EXIT_OK, EXIT_ERROR, EXIT_USAGE, EXIT_CANCELLED, EXIT_UNAVAILABLE = 0, 1, 2, 3, 4
+# A fault of vexmont itself (an exception nothing expected).
+EXIT_INTERNAL = 70
 
 MAIN_HELP = """\
 Builds terrain models (TINs) and their contour lines in DXF drawings with
@@ -41,7 +43,7 @@ polyline tools:
 
 exit status: 0 done, 1 error (nothing saved), 2 wrong command line,
 3 cancelled in a dialog (nothing saved), 4 the installed engine lacks the
-command.
+command, 70 an internal error of vexmont (--debug shows where).
 
 Run "vexmont COMMAND --help" for the options of a command.
 """
@@ -188,6 +190,9 @@ def build_parser():
         prog="vexmont", description=MAIN_HELP, epilog=MAIN_EPILOG, formatter_class=_Formatter
     )
     parser.add_argument("--version", action="version", version=f"vexmont {__version__}")
+    parser.add_argument(
+        "--debug", action="store_true", help="on an internal error, show the Python traceback (for a bug report)"
+    )
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", title="commands")
 
     tri = commands.add_parser(
@@ -525,6 +530,17 @@ def main(argv=None):
     except KeyboardInterrupt:
         _say("vexmont: interrupted; nothing was saved")
         return EXIT_CANCELLED
+    except Exception as e:  # noqa: BLE001 - every fault ends in one line, not a traceback
+        if args.debug:
+            import traceback
+
+            traceback.print_exc()
+        detail = " ".join(str(e).split())[:300]
+        _say(
+            f"vexmont: internal error ({type(e).__name__}{': ' + detail if detail else ''}); "
+            "please report it. Run again with --debug to see where it happened."
+        )
+        return EXIT_INTERNAL
     return EXIT_OK
 
 

@@ -11,9 +11,11 @@ half-written.
 """
 
 import os
+import re
 import shutil
 import stat
 import tempfile
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -69,8 +71,19 @@ def _layer_test(layers):
     """A test on layer names: everything when `layers` is None."""
     if layers is None:
         return lambda name: True
+    # What the user asks for is trimmed, so the drawing's names are too: a
+    # layer named with a blank at either end can still be chosen.
     wanted = {name.strip().casefold() for name in layers}
-    return lambda name: name.casefold() in wanted
+    return lambda name: name.strip().casefold() in wanted
+
+
+def _layer_of(e):
+    """The entity's layer; None for an entity that has none (a record of an
+    unknown type in a damaged file)."""
+    try:
+        return e.dxf.layer
+    except ezdxf.DXFError:
+        return None
 
 
 def split_layer_list(text):
@@ -108,7 +121,16 @@ class Drawing:
         except (OSError, UnicodeError, ValueError) as e:
             # ezdxf reports a file that is no DXF at all as an OSError.
             raise DrawingError(f"{path} is not a DXF drawing that can be read: {e}") from None
-        return cls(doc, path)
+        except (ArithmeticError, LookupError, AttributeError, TypeError, StopIteration, RecursionError) as e:
+            # A file cut short (inside its header, say) trips the reader in
+            # places it has no check for.
+            detail = f": {e}" if str(e) else ""
+            raise DrawingError(f"{path} is damaged (cut short or malformed) and cannot be read{detail}") from None
+        try:
+            return cls(doc, path)
+        except Exception as e:  # a document without the parts every drawing has
+            detail = f": {e}" if str(e) else ""
+            raise DrawingError(f"{path} is damaged (cut short or malformed) and cannot be read{detail}") from None
 
     @classmethod
     def new(cls, path, dxfversion="R2010"):
@@ -125,8 +147,8 @@ class Drawing:
             found.append(Layer(layer.dxf.name, colour, layer.is_on(), layer.is_frozen()))
         known = {layer.name.casefold() for layer in found}
         for e in self.msp:
-            name = e.dxf.layer
-            if name.casefold() not in known:
+            name = _layer_of(e)
+            if name is not None and name.casefold() not in known:
                 known.add(name.casefold())
                 found.append(Layer(name, 7, True, False))
         return found
@@ -209,7 +231,7 @@ class Drawing:
     def erase_layer(self, name):
         """Deletes every entity of the model space on this layer; returns how many."""
         on_layer = _layer_test([name])
-        doomed = [e for e in self.msp if on_layer(e.dxf.layer)]
+        doomed = [e for e in self.msp if _layer_of(e) is not None and on_layer(_layer_of(e))]
         for e in doomed:
             self.msp.delete_entity(e)
         return len(doomed)
@@ -259,6 +281,13 @@ class Drawing:
         from). The new file is complete on disk before it replaces the old
         one; the old one is kept as NAME.bak. Returns (target, backup or None)."""
         target = Path(target) if target is not None else self.path
+        if target.is_symlink():
+            # The drawing is where the link points: that file is replaced
+            # (and backed up beside itself), the link stays a link.
+            resolved = Path(os.path.realpath(target))
+            if not resolved.parent.is_dir():
+                raise DrawingError(f"{target} is a link to {resolved}, whose folder does not exist; the drawing was not saved")
+            target = resolved
         if target.is_dir():
             raise DrawingError(f"{target} is a folder; the drawing was not saved")
         if target.exists() and not writable(target):
@@ -266,8 +295,9 @@ class Drawing:
         folder = target.parent
         if folder.is_dir() and not writable(folder):
             raise DrawingError(f"the folder {folder} is read-only; the drawing was not saved")
+        _remove_stale_temporaries(target)
         try:
-            fd, tmp = tempfile.mkstemp(prefix=f".{target.name}.", suffix=".tmp", dir=folder)
+            fd, tmp = tempfile.mkstemp(prefix=_temporary_prefix(target), suffix=".tmp", dir=folder)
         except OSError as e:
             raise DrawingError(f"cannot write in {folder}: {e.strerror}; the drawing was not saved") from None
         backup = None
@@ -304,13 +334,61 @@ def writable(path):
     return os.access(path, os.W_OK) and bool(os.stat(path).st_mode & 0o222)
 
 
+# Temporary files carry the writing process's id, so that the next save of
+# the same drawing can tell the ones a killed save left behind from the ones
+# another running save is still writing.
+_STALE_AGE = 3600  # seconds; for temporary files named without a process id
+
+
+def _temporary_prefix(target):
+    return f".{target.name}.{os.getpid()}-"
+
+
+def _process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def _remove_stale_temporaries(target):
+    """Removes what killed saves of this drawing (or of its backup) left in
+    its folder."""
+    names = "|".join(re.escape(p.name) for p in (target, _backup_name(target)))
+    pattern = re.compile(r"\.(?:" + names + r")\.(?:(\d+)-)?[^/]*\.tmp")
+    try:
+        entries = list(os.scandir(target.parent))
+    except OSError:
+        return
+    now = time.time()
+    for entry in entries:
+        match = pattern.fullmatch(entry.name)
+        if not match:
+            continue
+        try:
+            if not entry.is_file(follow_symlinks=False):
+                continue
+            pid = match.group(1)
+            if pid is not None:
+                stale = int(pid) != os.getpid() and not _process_alive(int(pid))
+            else:
+                stale = now - entry.stat(follow_symlinks=False).st_mtime > _STALE_AGE
+            if stale:
+                os.unlink(entry.path)
+        except (OSError, ValueError):
+            continue  # another save may have removed it meanwhile
+
+
 def _backup_name(target):
     backup = target.with_suffix(".bak")
     return backup if backup != target else target.with_name(target.name + ".bak")
 
 
 def _copy_atomically(source, dest):
-    fd, tmp = tempfile.mkstemp(prefix=f".{dest.name}.", suffix=".tmp", dir=dest.parent)
+    fd, tmp = tempfile.mkstemp(prefix=_temporary_prefix(dest), suffix=".tmp", dir=dest.parent)
     try:
         with os.fdopen(fd, "wb") as out, open(source, "rb") as src:
             shutil.copyfileobj(src, out)

@@ -15,11 +15,16 @@ import os
 import tempfile
 from pathlib import Path
 
-from .drawing import Drawing, DrawingError, _layer_test, writable
+from .drawing import Drawing, DrawingError, _layer_of, _layer_test, writable
 
 BACKGROUNDS = {"light": "#ffffff", "dark": "#212830"}
 FACE_FADE = 0.8  # how far face edges are blended into the background
 PLAN = 0.8  # share of the picture's width for the plan; the legend takes the rest
+
+
+def _on_shown_layer(entity, shown):
+    layer = _layer_of(entity)
+    return layer is not None and shown(layer)
 
 
 def _blend(colour, background, amount):
@@ -138,7 +143,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             names = ", ".join(sorted((layer.name for layer in drawing.layers()), key=str.casefold)) or "none"
             raise DrawingError(f"{path} has no layer {', '.join(missing)} (its layers: {names}); no picture was written")
     shown = _layer_test(layers)
-    extent = bbox.extents((e for e in msp if shown(e.dxf.layer)), fast=True)
+    extent = bbox.extents((e for e in msp if _on_shown_layer(e, shown)), fast=True)
     size_x, size_y = (extent.size.x, extent.size.y) if extent.has_data else (1.0, 1.0)
     ratio = min(max(size_y / size_x, 0.2), 5.0) if size_x > 0 and size_y > 0 else 1.0
     fig = plt.figure(figsize=(width, width * PLAN * ratio), dpi=dpi)
@@ -166,7 +171,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 msp,
                 finalize=last,
                 layout_properties=props,
-                filter_func=lambda e, f=faces: shown(e.dxf.layer) and not _painted(e)
+                filter_func=lambda e, f=faces: _on_shown_layer(e, shown) and not _painted(e)
                 and (e.dxftype() == "3DFACE") == f,
             )
         handles = [

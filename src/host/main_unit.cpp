@@ -252,7 +252,8 @@ void PrepareDialogContext() {
   std::setlocale(LC_NUMERIC, "C");
 
   auto& store = platform::registry::Store::Current();
-  store.CreateKey(kProductKey);
+  // A read-only store is read as it is; its missing key reads as empty.
+  if (!store.ReadOnly()) store.CreateKey(kProductKey);
   const std::string appname = store.ReadString(kProductKey, "appname").value_or("");
   const std::string langue = store.ReadString(kProductKey, "langue").value_or("");
   const std::string installPath =

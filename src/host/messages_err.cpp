@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "host/main_unit.h"
 #include "host/session.h"
+#include "host/utilitaires.h"
 #include "platform/engine_error.h"
 #include "platform/text.h"
+#include "platform/registry/registry.h"
 #include "platform/textfile.h"
 
 namespace vx::host {
@@ -15,6 +18,23 @@ namespace {
 // What the lines and fields of a language file are trimmed of: the space and
 // the control characters other than NUL.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
+
+// A language file holds a few thousand short texts; anything near this size
+// is not one.
+constexpr std::size_t kMaxLanguageFileBytes = std::size_t{16} << 20;
+
+// Steps may run without their dialog (a script calls 111 to 116 directly):
+// the table is then read the first time a text is needed, as the dialog
+// preparation would have read it. Without an installation in the settings
+// there is no file to read, and the table stays empty.
+const TDesLabels* CurrentLabels() {
+  SessionState& s = Session();
+  if (!s.Labels) {
+    const auto installPath = platform::registry::Store::Current().ReadString(kProductKey, "installpath");
+    if (installPath && !installPath->empty()) PrepareDialogContext();
+  }
+  return s.Labels.get();
+}
 
 SimpleMessageHandler& Handler() {
   static SimpleMessageHandler handler;
@@ -63,7 +83,7 @@ std::vector<std::string> SplitCommaText(const std::string& line) {
 void TDesLabels::Init(const std::string& installPath) { LoadFile(installPath + "/language.lng"); }
 
 void TDesLabels::LoadFile(const std::string& path) {
-  const std::vector<std::string> lines = platform::ReadTextLines(path);
+  const std::vector<std::string> lines = platform::ReadTextLines(path, kMaxLanguageFileBytes);
   std::vector<TUnLabel> items;
   items.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -103,13 +123,13 @@ TUnLabel TDesLabels::Get(std::int32_t IdLab) const {
 }
 
 std::string GetText(std::int32_t id) {
-  const auto& labels = Session().Labels;
+  const TDesLabels* labels = CurrentLabels();
   if (!labels) return TDesLabels().Get(id).Texte;
   return labels->Get(id).Texte;
 }
 
 std::string GetHintText(std::int32_t id) {
-  const auto& labels = Session().Labels;
+  const TDesLabels* labels = CurrentLabels();
   if (!labels) return TDesLabels().Get(id).HintTexte;
   return labels->Get(id).HintTexte;
 }

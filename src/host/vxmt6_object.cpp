@@ -26,6 +26,28 @@ bool EqualsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
+bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// The engine hands texts on as C strings (file names, layer names): a NUL
+// would silently cut one short, so such a text never gets in. Arrays are
+// one-dimensional; an array of arrays is as deep as any step reads.
+void CheckNoNul(const Variant& v, const char* property, int depth) {
+  if (v.Type() == VarType::BSTR) {
+    if (HasNul(v.ToString())) throw EngineError(std::string(property) + " refuses a text that contains a NUL character");
+    return;
+  }
+  const platform::SafeArray* a = v.Array();
+  if (!a) return;
+  if (depth >= 2) throw EngineError(std::string(property) + " refuses arrays nested more than two deep");
+  if (const auto* strings = a->Strings()) {
+    for (const std::string& s : *strings) {
+      if (HasNul(s)) throw EngineError(std::string(property) + " refuses a text that contains a NUL character");
+    }
+  } else if (const auto* items = a->Variants()) {
+    for (const Variant& item : *items) CheckNoNul(item, property, depth + 1);
+  }
+}
+
 // What the exchange properties may hold: the engine reads one-dimensional
 // arrays only, so anything else is refused before it replaces a good value.
 void CheckStorable(const Variant& v, const char* property) {
@@ -35,6 +57,7 @@ void CheckStorable(const Variant& v, const char* property) {
                         std::to_string(a->Dimensions()) + " dimensions)");
     }
   }
+  CheckNoNul(v, property, 0);
 }
 
 HRESULT Fail(const std::exception& e, HRESULT code) {
@@ -119,6 +142,7 @@ class Tvxmt6 final : public Ivxmt6 {
       std::string text;
       try {
         text = params->rgvarg[0].ToString();
+        if (HasNul(text)) throw EngineError("The command number given to lance contains a NUL character");
       } catch (const std::exception& e) {
         hr = Fail(e, E_UNEXPECTED);
         return ToException(hr, excep);

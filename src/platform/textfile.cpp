@@ -1,8 +1,10 @@
 #include "platform/textfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,25 +42,36 @@ constexpr std::uint16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Well-formed UTF-8 only: overlong forms and encoded surrogates are not
+// UTF-8, and passing them on would put invalid text into messages.
 bool IsValidUtf8(const std::string& s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t len = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (c < 0x80) {
       len = 1;
-    } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
+    } else if (c >= 0xC2 && c <= 0xDF) {
       len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
+    } else if (c >= 0xE0 && c <= 0xEF) {
       len = 3;
-    } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
       len = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
     } else {
       return false;
     }
     if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
+    if (len > 1) {
+      const auto second = static_cast<unsigned char>(s[i + 1]);
+      if (second < low || second > high) return false;
+    }
+    for (std::size_t k = 2; k < len; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
     }
     i += len;
@@ -81,7 +94,29 @@ std::string DecodeUtf16(const std::string& bytes, std::size_t start, bool bigEnd
         i += 2;
       }
     }
+    // Half a pair alone encodes no character.
+    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
     AppendUtf8(out, u);
+  }
+  return out;
+}
+
+// Text that says it is UTF-8 (by its byte-order mark) but holds bytes that
+// are not: each byte that starts no valid sequence becomes U+FFFD.
+std::string ReplaceInvalidUtf8(const std::string& bytes, std::size_t start) {
+  std::string out;
+  out.reserve(bytes.size() - start);
+  std::size_t i = start;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + len <= bytes.size() && IsValidUtf8(bytes.substr(i, len))) {
+      out.append(bytes, i, len);
+      i += len;
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      ++i;
+    }
   }
   return out;
 }
@@ -89,7 +124,10 @@ std::string DecodeUtf16(const std::string& bytes, std::size_t start, bool bigEnd
 }  // namespace
 
 std::string DecodeToUtf8(const std::string& bytes) {
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    const std::string rest = bytes.substr(3);
+    return IsValidUtf8(rest) ? rest : ReplaceInvalidUtf8(bytes, 3);
+  }
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return DecodeUtf16(bytes, 2, false);
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return DecodeUtf16(bytes, 2, true);
   if (IsValidUtf8(bytes)) return bytes;
@@ -106,11 +144,58 @@ std::string DecodeToUtf8(const std::string& bytes) {
   return out;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EngineError("Cannot read the file \"" + path + "\": " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EngineError("Cannot read the file \"" + path + "\"");
+namespace {
+
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  const auto fail = [&path](const std::string& why) -> EngineError {
+    return EngineError("Cannot read the file \"" + path + "\": " + why);
+  };
+  // Non-blocking open, so that a FIFO in the file's place cannot hold the
+  // engine until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) {
+    throw fail(S_ISDIR(st.st_mode)    ? "it is a folder"
+               : S_ISFIFO(st.st_mode) ? "it is a named pipe, not a regular file"
+               : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a regular file"
+                                                             : "it is not a regular file");
+  }
+  const auto tooLarge = [&] {
+    return fail("it is larger than " + std::to_string(maxBytes) + " bytes, more than a text file of the engine holds");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) throw tooLarge();
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  for (;;) {
+    // A file that grows while it is read is still held to the bound.
+    if (done == bytes.size()) {
+      if (bytes.size() > maxBytes) throw tooLarge();
+      bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
+    }
+    const ssize_t r = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw fail(std::strerror(errno));
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  if (done > maxBytes) throw tooLarge();
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTextLines(const std::string& path, std::size_t maxBytes) {
+  const std::string bytes = ReadRegularFile(path, maxBytes);
   const std::string text = DecodeToUtf8(bytes);
   std::vector<std::string> lines;
   std::string line;

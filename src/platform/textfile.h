@@ -4,14 +4,22 @@
 // anything else as Windows-1252), and files written whole, with CR LF line
 // ends, to a temporary file that is then renamed over the target so that a
 // reader never sees half a file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vx::platform {
 
-// Throws vx::EngineError naming the file when it cannot be read.
-std::vector<std::string> ReadTextLines(const std::string& path);
+// Larger text files are refused rather than read into memory.
+constexpr std::size_t kMaxTextFileBytes = std::size_t{256} << 20;
+
+// Throws vx::EngineError naming the file when it cannot be read, when it is
+// not a regular file (a FIFO would block the engine, a device never end) or
+// when it holds more than maxBytes.
+std::vector<std::string> ReadTextLines(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
+// The result is always valid UTF-8: a UTF-16 unit that is half of a pair
+// without its other half becomes U+FFFD.
 std::string DecodeToUtf8(const std::string& bytes);
 
 enum class TextEncoding { Utf8, Windows1252 };

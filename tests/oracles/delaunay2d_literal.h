@@ -473,7 +473,8 @@ class LiteralDelaunay {
       int t = FanStart(a, vt[a]);
       if (t < 0) continue;
       for (int cur = t, turns = 0; turns <= T + 1; ++turns) {
-        auto joins = [&](int u, int w) { return (u == a && w == b) || (u == b && w == a); };
+        // Clang 14 cannot capture structured bindings: copies of them.
+        auto joins = [&, a = a, b = b](int u, int w) { return (u == a && w == b) || (u == b && w == a); };
         if (joins(V1[cur], V2[cur])) {
           C1[cur] = j;
         } else if (joins(V2[cur], V3[cur])) {

@@ -128,6 +128,8 @@ TEST(RegistryDurabilityTest, ADamagedOrForeignFileIsAnErrorNamingItAndStaysUntou
       {"text file", [](const std::string& path) { std::ofstream(path, std::ios::binary) << "langue=fr\n"; }, "not a database"},
       {"newer schema", runSql("PRAGMA user_version = 7"), "schema version 7"},
       {"other tables", runSql("CREATE TABLE t(a)"), "not a settings store"},
+      {"other tables with our schema version", runSql("CREATE TABLE t(a); PRAGMA user_version = 1"),
+       "not a settings store"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

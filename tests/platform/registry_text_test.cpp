@@ -110,7 +110,7 @@ TEST(RegistryTextTest, ParseErrorsGiveTheLineNumber) {
     int line;
     const char* message;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"\"a\"=\"b\"\n", 1, "before the first [key]"},
       {"[K\n", 1, "must end with ]"},
       {"[K]\n\"a\"=\"b\n", 2, "missing closing quote"},
@@ -126,8 +126,20 @@ TEST(RegistryTextTest, ParseErrorsGiveTheLineNumber) {
       {"[K]\n\"a\"=\"b\" extra\n", 2, "unexpected text"},
       {"[K]\nname=\"b\"\n", 2, "expected [key]"},
       {"; c\n[K]\n\"a\"=\"\xe9t\xe9\"\n", 3, "UTF-8"},
+      // Encoded surrogates (one, and a CESU-8 pair), overlong forms, beyond U+10FFFF.
+      {"[K]\n\"a\"=\"\xed\xa0\x80\"\n", 2, "UTF-8"},
+      {"[K]\n\"a\"=\"\xed\xa0\xbd\xed\xb8\x80\"\n", 2, "UTF-8"},
+      {"[K\xed\xbf\xbf]\n", 1, "UTF-8"},
+      {"[K]\n\"\xc0\xaf\"=\"b\"\n", 2, "UTF-8"},
+      {"[K]\n\"a\"=\"\xe0\x80\xaf\"\n", 2, "UTF-8"},
+      {"[K]\n\"a\"=\"\xf0\x80\x80\xaf\"\n", 2, "UTF-8"},
+      {"[K]\n\"a\"=\"\xf4\x90\x80\x80\"\n", 2, "UTF-8"},
+      {"[K]\n\"a\"=\"\xe2\x82\"\n", 2, "UTF-8"},
       {"[K]\n\"a\"=\"b\"\nVexmont Registry Editor Version 1\n", 3, "expected [key]"},
   };
+  std::string deep = "; deep\n[K";
+  for (int i = 0; i < 512; ++i) deep += "\\k";
+  cases.push_back({deep + "]\n", 2, "at most 512"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     try {

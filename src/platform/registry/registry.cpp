@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,9 @@ constexpr std::int64_t kRootId = 1;
 // section) to finish, so that concurrent writers queue instead of failing.
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::string_view kTextHeader = "Vexmont Registry Editor Version 1";
+// As deep as the platform's own registry lets keys nest; an imported file
+// asking for more is refused rather than building a tree no walk finishes.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 // The key tree's root is row 1, so that every other key has a parent and
 // UNIQUE(parent, lname) holds for top-level keys too. Values keep their
@@ -77,6 +82,9 @@ const char* TypeName(ValueType type) {
 struct Database {
   std::string path;
   sqlite3* db = nullptr;
+  // The file or its folder cannot be written by this user: reads work,
+  // every write is refused with a message saying so.
+  bool readOnly = false;
 
   Database() = default;
   ~Database() { sqlite3_close_v2(db); }
@@ -98,6 +106,7 @@ struct Database {
   }
 
   void Open();
+  void OpenReadOnly();
   void CheckSchema(int version, std::int64_t objects) const;
   std::pair<int, std::int64_t> SchemaState() const;
   std::optional<std::int64_t> FindKey(std::string_view key, std::string* spelled = nullptr) const;
@@ -188,6 +197,9 @@ class Transaction {
  public:
   enum class Mode { Read, Write };
   Transaction(const Database& database, Mode mode) : database_(database) {
+    if (mode == Mode::Write && database.readOnly) {
+      database.Fail("the store is read-only (the file or its folder cannot be written by this user); nothing was changed");
+    }
     database.Exec(mode == Mode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
   }
   ~Transaction() {
@@ -220,10 +232,74 @@ std::pair<int, std::int64_t> Database::SchemaState() const {
 }
 
 void Database::CheckSchema(int version, std::int64_t objects) const {
-  if (version == kSchemaVersion || (version == 0 && objects == 0)) return;
+  if (version == kSchemaVersion) {
+    // Another program's database may carry the same user_version: the
+    // tables must be ours too.
+    Statement tables(*this,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+    tables.Step();
+    if (tables.Int(0) == 2) return;
+    Fail("the file is an SQLite database but not a settings store; it was left as it is");
+  }
+  if (version == 0 && objects == 0) return;
   if (version == 0) Fail("the file is an SQLite database but not a settings store; it was left as it is");
   Fail("the file has schema version " + std::to_string(version) + ", which this program does not know (it knows " +
        std::to_string(kSchemaVersion) + "); it may come from a newer version and was left as it is");
+}
+
+namespace {
+
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  const std::string absolute = std::filesystem::absolute(path).string();
+  for (const char ch : absolute) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '?' || c == '#' || c == '%' || c < 0x20 || c >= 0x7f) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    } else {
+      uri += ch;
+    }
+  }
+  return uri + "?" + query;
+}
+
+bool NonEmptyFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
+}
+
+}  // namespace
+
+void Database::OpenReadOnly() {
+  readOnly = true;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const bool folderWritable = access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  // A store in WAL mode is read through its shared-memory file; in a folder
+  // that cannot take one, a store closed cleanly (no journal left) is read
+  // as immutable. A journal left beside it holds commits that reading
+  // without it would silently miss.
+  const char* query = "mode=ro";
+  if (!folderWritable && !std::filesystem::exists(path + "-shm")) {
+    if (NonEmptyFile(path + "-wal")) {
+      Fail("the store is read-only and its folder holds an unfinished journal (" + path +
+           "-wal) that cannot be applied; open it once where it can be written");
+    }
+    query = "immutable=1";
+  }
+  const int rc = sqlite3_open_v2(FileUri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    db = nullptr;
+    Fail(message);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  const auto [version, objects] = SchemaState();
+  CheckSchema(version, objects);
+  if (version == 0) Fail("the store is empty and read-only: it has no settings to read and cannot take any");
 }
 
 void Database::Open() {
@@ -231,6 +307,12 @@ void Database::Open() {
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) Fail("cannot create the folder " + folder.string() + ": " + ec.message());
+
+  if (std::filesystem::exists(path, ec) &&
+      (access(path.c_str(), W_OK) != 0 || access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)) {
+    OpenReadOnly();
+    return;
+  }
 
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -286,6 +368,10 @@ std::optional<std::int64_t> Database::FindKey(std::string_view key, std::string*
 }
 
 std::int64_t Database::EnsureKey(std::string_view key) const {
+  if (const std::size_t depth = SplitKey(key).size(); depth > kMaxKeyDepth) {
+    Fail("the key " + std::string(key.substr(0, 60)) + "... has " + std::to_string(depth) + " levels; at most " +
+         std::to_string(kMaxKeyDepth) + " are allowed");
+  }
   Statement find(*this, "SELECT id FROM keys WHERE parent = ?1 AND lname = ?2");
   Statement insert(*this, "INSERT INTO keys(parent, name, lname) VALUES(?1, ?2, ?3)");
   std::int64_t id = kRootId;
@@ -468,6 +554,34 @@ int Store::WriteMissing(std::string_view key, const std::vector<NamedValue>& val
   return written;
 }
 
+bool Store::VisitTree(std::string_view key, const KeyVisitor& visit) {
+  Transaction tx(*impl_, Mode::Read);
+  std::string spelled;
+  const auto top = impl_->FindKey(key, &spelled);
+  if (!top) return false;
+  Statement values(*impl_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
+  Statement children(*impl_, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY lname DESC");
+  // An explicit stack: a tree nested thousands deep must not exhaust the
+  // call stack.
+  std::vector<std::pair<std::int64_t, std::string>> pending{{*top, spelled}};
+  while (!pending.empty()) {
+    auto [id, path] = std::move(pending.back());
+    pending.pop_back();
+    std::vector<NamedValue> list;
+    values.Bind(1, id);
+    while (values.Step()) list.push_back({values.Text(0), values.ValueAt(1)});
+    values.Reset();
+    visit(path, list);
+    // Pushed last first, so that the first in case-blind order comes off next.
+    children.Bind(1, id);
+    while (children.Step()) pending.emplace_back(children.Int(0), path.empty() ? children.Text(1) : path + "\\" + children.Text(1));
+    children.Reset();
+  }
+  return true;
+}
+
+bool Store::ReadOnly() const { return impl_->readOnly; }
+
 void Store::DeleteValue(std::string_view key, std::string_view name) {
   Transaction tx(*impl_, Mode::Write);
   if (const auto id = impl_->FindKey(key)) {
@@ -559,8 +673,7 @@ std::string FormatValue(const Value& value) {
   return {};
 }
 
-void ExportKey(Store& store, const std::string& path, std::string& out) {
-  const std::vector<NamedValue> values = store.Values(path);
+void ExportKey(const std::string& path, const std::vector<NamedValue>& values, std::string& out) {
   // The root has no name to write; it gets a block only to carry values.
   if (!path.empty() || !values.empty()) {
     out += "[" + path + "]\n";
@@ -569,27 +682,43 @@ void ExportKey(Store& store, const std::string& path, std::string& out) {
     }
     out += "\n";
   }
-  for (const std::string& sub : store.SubKeys(path)) ExportKey(store, path.empty() ? sub : path + "\\" + sub, out);
 }
 
+// Well-formed UTF-8 only: no overlong forms, no encoded surrogates (which
+// no Unicode text contains and which other readers reject), nothing above
+// U+10FFFF.
 bool IsValidUtf8(std::string_view text) {
-  int pending = 0;  // continuation bytes still owed by the current character
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (pending > 0) {
-      if ((c & 0xc0) != 0x80) return false;
-      --pending;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      pending = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // allowed range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+      length = 2;
     } else if (c >= 0xe0 && c <= 0xef) {
-      pending = 2;
+      length = 3;
+      if (c == 0xe0) low = 0xa0;
+      if (c == 0xed) high = 0x9f;
     } else if (c >= 0xf0 && c <= 0xf4) {
-      pending = 3;
-    } else if (c >= 0x80) {
+      length = 4;
+      if (c == 0xf0) low = 0x90;
+      if (c == 0xf4) high = 0x8f;
+    } else {
       return false;
     }
+    if (i + static_cast<std::size_t>(length) > text.size()) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return false;
+    for (int k = 2; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xc0) != 0x80) return false;
+    }
+    i += static_cast<std::size_t>(length);
   }
-  return pending == 0;
+  return true;
 }
 
 // Reads one line of the text form; throws with the line number.
@@ -665,11 +794,11 @@ class LineParser {
 }  // namespace
 
 std::string ExportText(Store& store, std::string_view key) {
-  const auto spelled = store.SpelledPath(key);
-  if (!spelled) throw RegistryError("settings store " + store.Path() + ": no key " + NormaliseKey(key));
   std::string out(kTextHeader);
   out += "\n\n";
-  ExportKey(store, *spelled, out);
+  const bool found = store.VisitTree(
+      key, [&out](const std::string& path, const std::vector<NamedValue>& values) { ExportKey(path, values, out); });
+  if (!found) throw RegistryError("settings store " + store.Path() + ": no key " + NormaliseKey(key));
   return out;
 }
 
@@ -687,7 +816,12 @@ std::vector<KeyBlock> ParseRegText(std::string_view text) {
     if (line.empty() || line.front() == ';' || (number == 1 && line == kTextHeader)) continue;
     if (line.front() == '[') {
       if (line.back() != ']') parser.Fail("a key line must end with ]");
-      blocks.push_back({NormaliseKey(line.substr(1, line.size() - 2)), {}});
+      const std::string_view path = line.substr(1, line.size() - 2);
+      if (const std::size_t depth = SplitKey(path).size(); depth > kMaxKeyDepth) {
+        parser.Fail("the key has " + std::to_string(depth) + " levels; at most " + std::to_string(kMaxKeyDepth) +
+                    " are allowed");
+      }
+      blocks.push_back({NormaliseKey(path), {}});
     } else if (line.front() == '"' || line.front() == '@') {
       if (blocks.empty()) parser.Fail("a value before the first [key] line");
       blocks.back().values.push_back(parser.ValueLine());

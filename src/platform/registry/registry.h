@@ -11,6 +11,7 @@
 // Every write is one transaction; a damaged, unreadable or locked database
 // is reported with an error naming the file, never replaced.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,17 @@ class Store {
   // Writes only the values that do not exist yet, in one transaction; returns
   // how many were written. Used to import installation defaults.
   int WriteMissing(std::string_view key, const std::vector<NamedValue>& values);
+
+  // Visits the key and every key below it, depth first with sub-keys sorted
+  // without regard to case, each with its path as first spelled and its
+  // values in first-written order, all from one snapshot. Each key is looked
+  // up once, so the walk costs the size of the tree whatever its depth.
+  // Nothing is visited when the key is missing (returns false).
+  using KeyVisitor = std::function<void(const std::string& path, const std::vector<NamedValue>& values)>;
+  bool VisitTree(std::string_view key, const KeyVisitor& visit);
+  // Whether this store was opened for reading only (its file or folder
+  // cannot be written).
+  bool ReadOnly() const;
 
   void DeleteValue(std::string_view key, std::string_view name);
   void DeleteKey(std::string_view key);  // with its sub-keys

@@ -443,6 +443,17 @@ std::vector<std::string> ScriptedPresenter::HelpTopics() const {
   return out;
 }
 
+std::size_t ScriptedPresenter::Record(ShownRecord record) {
+  shown_.push_back(std::move(record));
+  if (batch_ && shown_.size() > 2 * kBatchRecordLimit) {
+    // Halving at once keeps the cost of a record constant on average.
+    const std::size_t drop = shown_.size() - kBatchRecordLimit;
+    shown_.erase(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(drop));
+    dropped_ += drop;
+  }
+  return dropped_ + shown_.size() - 1;
+}
+
 void ScriptedPresenter::NoteMessage(const std::string& text) {
   for (Frame& f : frames_) f.messages.push_back(text);
   // Outside any dialog nobody would see it in an unattended run.
@@ -455,7 +466,7 @@ void ScriptedPresenter::CancelOpen(TForm& form, const std::string& why) {
   note.kind = ShownRecord::Kind::Note;
   note.form = form.Name();
   note.text = why;
-  shown_.push_back(note);
+  Record(std::move(note));
   if (report_) {
     *report_ << "vexmont: the dialog \"" << OneLine(form.Caption()) << "\" (" << form.Name() << ") was cancelled: "
              << why << '\n';
@@ -473,8 +484,7 @@ vcl::TModalResult ScriptedPresenter::ShowModal(TForm& form) {
   ShownRecord record;
   form.Describe(record);
   if (record.kind == ShownRecord::Kind::Message) NoteMessage(record.text);
-  const std::size_t at = shown_.size();
-  shown_.push_back(record);
+  const std::size_t at = Record(record);
   frames_.push_back(Frame{form.Name(), {}});
   struct Pop {
     std::vector<Frame>& frames;
@@ -539,7 +549,7 @@ vcl::TModalResult ScriptedPresenter::ShowModal(TForm& form) {
       }
     }
   }
-  shown_[at].result = form.ModalResult();
+  if (at >= dropped_) shown_[at - dropped_].result = form.ModalResult();
   return form.ModalResult();
 }
 
@@ -667,7 +677,7 @@ void ScriptedPresenter::ShowModeless(TForm& form) {
   ShownRecord record;
   form.Describe(record);
   record.kind = ShownRecord::Kind::Modeless;
-  shown_.push_back(record);
+  Record(std::move(record));
   form.BeginModal();
 }
 
@@ -680,7 +690,7 @@ void ScriptedPresenter::ShowSimpleMessage(const std::string& text) {
   record.kind = ShownRecord::Kind::SimpleMessage;
   record.text = text;
   record.buttons = {"OK"};
-  shown_.push_back(record);
+  Record(std::move(record));
   NoteMessage(text);
 }
 
@@ -700,7 +710,7 @@ std::optional<std::string> ScriptedPresenter::FileDialog(const vcl::FileDialogRe
   }
   record.text = answer.value_or("");
   record.result = answer ? vcl::mrOk : vcl::mrCancel;
-  shown_.push_back(record);
+  Record(std::move(record));
   return answer;
 }
 
@@ -709,7 +719,7 @@ bool ScriptedPresenter::ShowHelp(const std::string& topic, const std::string& pa
   record.kind = ShownRecord::Kind::Help;
   record.topic = topic;
   record.text = path;
-  shown_.push_back(record);
+  Record(std::move(record));
   return launchHelp_;
 }
 

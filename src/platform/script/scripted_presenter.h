@@ -150,8 +150,11 @@ class ScriptedPresenter : public vcl::Presenter {
   // More answers, for a presenter already in use.
   Script& Pending() { return script_; }
   bool IsBatch() const { return batch_; }
-  // Everything shown, in order.
+  // Everything shown, in order; in batch mode only the latest
+  // kBatchRecordLimit to 2 * kBatchRecordLimit records, so that a process
+  // running command after command unattended does not grow without end.
   const std::vector<vcl::ShownRecord>& Shown() const { return shown_; }
+  static constexpr std::size_t kBatchRecordLimit = 512;
   // Texts of the message boxes and simple messages shown, in order.
   std::vector<std::string> Messages() const;
   std::vector<std::string> HelpTopics() const;
@@ -174,6 +177,8 @@ class ScriptedPresenter : public vcl::Presenter {
   void Perform(vcl::TForm& form, const Action& action);
   void CancelOpen(vcl::TForm& form, const std::string& why);
   void NoteMessage(const std::string& text);
+  // Keeps a record; returns its number among all records ever kept.
+  std::size_t Record(vcl::ShownRecord record);
 
   Script script_;
   bool batch_ = false;
@@ -182,6 +187,7 @@ class ScriptedPresenter : public vcl::Presenter {
   int cancelled_ = 0;
   std::ostream* report_;
   std::vector<vcl::ShownRecord> shown_;
+  std::size_t dropped_ = 0;  // records let go in batch mode, oldest first
   std::vector<Frame> frames_;
 };
 
