@@ -238,7 +238,9 @@ void CrossingSplitter::RefreshFragile() {
     for (const std::int32_t m : Members(groups_[Ix(g)])) mark(m);
   }
   if (spread_.size() <= 64) {
-    for (const auto& [lo, hi] : spread_) {
+    for (const auto& range : spread_) {
+      // Plain copies: a lambda may not capture structured bindings before C++20's later rules.
+      const double lo = range.first, hi = range.second;
       grid_.Visit(lo, -1e308, hi, 1e308, [&](const SegmentGrid::Entry& e) {
         if (e.x1 >= lo && e.x1 <= hi) mark(e.id);
         return true;
