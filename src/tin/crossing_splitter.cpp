@@ -239,7 +239,7 @@ void CrossingSplitter::RefreshFragile() {
   }
   if (spread_.size() <= 64) {
     for (const auto& range : spread_) {
-      // Plain copies: a lambda may not capture structured bindings before C++20's later rules.
+      // Copies: clang 14 does not let a lambda capture structured bindings.
       const double lo = range.first, hi = range.second;
       grid_.Visit(lo, -1e308, hi, 1e308, [&](const SegmentGrid::Entry& e) {
         if (e.x1 >= lo && e.x1 <= hi) mark(e.id);
