@@ -405,7 +405,9 @@ std::vector<FragmentSection> FragmentSections(const std::vector<vcl::FormDeclara
   for (const auto& i : installed) {
     if (i.fragment != fragment) continue;
     if (FragmentSection* f = find(i.section)) {
-      for (const auto& [name, value] : i.values) {
+      for (const auto& entry : i.values) {
+        const auto& name = entry.first;
+        const auto& value = entry.second;
         auto it = std::find_if(f->values.begin(), f->values.end(), [&](const auto& v) { return Lower(v.first) == Lower(name); });
         if (it == f->values.end() || !value) {
           throw EngineError("The first value " + Quoted(name) + " of section " + Quoted(i.section) +
