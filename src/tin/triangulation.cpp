@@ -1,5 +1,7 @@
 #include "tin/triangulation.h"
 
+#include <cmath>
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -51,7 +53,14 @@ const platform::SafeArray& RequireArray(const platform::Variant& v, const char* 
 bool ClosedFlag(int code) {
   const platform::SafeArray& a =
       RequireArray(host::Session().AXData, "the closed flag in AXData[0]", code);
-  return a.GetDouble(0) == -1.0;
+  const double flag = a.GetDouble(0);
+  // A coordinate that is not a number is refused; so is a flag, rather than
+  // be taken as "open".
+  if (!std::isfinite(flag)) {
+    throw EngineError("step " + std::to_string(code) +
+                      ": the closed flag in AXData[0] is not a number (-1 for a closed line, 0 for an open one)");
+  }
+  return flag == -1.0;
 }
 
 // Runs a step; a failure releases the run before it goes on to the host, so

@@ -91,6 +91,8 @@ def test_log_beside_the_drawing(eng, tmp_path):
     ("113", [0.0, 0.0, 0.0, 1.0, math.nan, 0.0, 2.0, 0.0, 1.0], None),
     ("113", 3.0, None),
     ("112", [0.0, 0.0, 0.0, 1.0, 1.0, 1.0], None),
+    ("112", [0.0, 0.0, 0.0, 1.0, 1.0, 1.0], [math.nan]),  # a closed flag that is not a number
+    ("114", [0.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 1.0], [math.inf]),
 ])
 def test_bad_input_fails_and_the_next_run_starts_clean(eng, tmp_path, step, points, data):
     eng.lance("111")
