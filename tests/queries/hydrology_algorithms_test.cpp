@@ -348,6 +348,18 @@ TEST(IntersectMNT, ThePairScanFindsThePointsOfThePlainScan) {
   ASSERT_GT(a.Count(), 100);
   ASSERT_EQ(a.Count(), b.Count());
   for (std::int32_t i = 0; i < a.Count(); ++i) EXPECT_TRUE(geometry::IdenticalPoints(a[i], b[i])) << i;
+  // Faces that only touch in altitude (a shared corner altitude, a face
+  // resting on a level) are still asked: the filter on altitudes must
+  // leave the touching pairs to TriangleIntersection.
+  for (double dz : {0.0, 1e-7, -1e-7}) {
+    TTriangleList low = Load(GridModel(20, 200, [](double x, double) { return 0.1 * x; }, 0.2, 3));
+    TTriangleList top = Load(GridModel(13, 210, [&](double, double y) { return 20.0 + dz - 0.1 * y; }, 0.2, 4));
+    low.SortByXY();
+    top.SortByXY();
+    const TPointList c = CroisementsMNT(low, top), d = oracles::CroisementsMNTLiteral(low, top);
+    ASSERT_EQ(c.Count(), d.Count()) << dz;
+    for (std::int32_t i = 0; i < c.Count(); ++i) EXPECT_TRUE(geometry::IdenticalPoints(c[i], d[i]));
+  }
 }
 
 TEST(IntersectMNT, LinesLieOnBothModelsAndMatchTheZeroContourOfTheDifference) {
