@@ -64,8 +64,12 @@ TUnPoint3D SortieTriangle(const TUnTriangle& t, const TUnPoint3D& P) {
 }
 
 TEcoulement::TEcoulement(TTriangleList model) : model_(geometry::CompareTrianglesXY) {
-  model_.Reserve(static_cast<std::size_t>(model.Count()));
-  for (const TUnTriangle& t : model.Items()) model_.Add(t);
+  if (model.Ordering() == geometry::CompareTrianglesXY) {
+    model_ = std::move(model);
+  } else {
+    model_.Reserve(static_cast<std::size_t>(model.Count()));
+    for (const TUnTriangle& t : model.Items()) model_.Add(t);
+  }
   for (auto& t : model_.Items()) geometry::TriangleSlope(t);
   model_.SortByXY();
   index_ = std::make_unique<geometry::TriangleScanIndex>(model_);

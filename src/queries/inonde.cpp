@@ -41,27 +41,37 @@ bool CoupeNiveauEau(const TUnTriangle& t, double L, TUnSegment& seg) {
 }
 
 TInonde::TInonde(TTriangleList model) {
-  model_.Reserve(static_cast<std::size_t>(model.Count()));
-  for (const TUnTriangle& t : model.Items()) model_.Add(t);
-  for (auto& t : model_.Items()) geometry::TriangleSlope(t);
+  const std::int32_t n = model.Count();
+  model_.Reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    TUnTriangle t = model[i];
+    t.Centre.Tag = i;  // where it came from, to label the plan copy below
+    geometry::TriangleSlope(t);
+    model_.Add(std::move(t));
+  }
   model_.SortByZ();
-  const std::int32_t n = model_.Count();
 
-  plan_.Reserve(static_cast<std::size_t>(n));
+  // The plan index is built on the list passed in, each triangle labelled
+  // with its place in the altitude order: one copy of the model, not two.
+  if (model.Ordering() == geometry::CompareTrianglesXY) {
+    plan_ = std::move(model);
+  } else {
+    plan_.Reserve(static_cast<std::size_t>(n));
+    for (const TUnTriangle& t : model.Items()) plan_.Add(t);
+  }
   double longest = 0.0, largest = 0.0, extent = 0.0;
   z0_ = kInf, zTop_ = -kInf;
-  for (std::int32_t i = 0; i < n; ++i) {
-    TUnTriangle t = model_[i];
-    t.Centre.Tag = i;
-    for (int k = 0; k < 3; ++k) {
-      longest = std::max(longest, geometry::Distance2D(geometry::EdgeStart(t, k), geometry::EdgeEnd(t, k)));
-      largest = std::max({largest, std::fabs(t.Pts[static_cast<std::size_t>(k)].x),
-                          std::fabs(t.Pts[static_cast<std::size_t>(k)].y)});
+  for (std::int32_t k = 0; k < n; ++k) {
+    const TUnTriangle& t = model_[k];
+    plan_[t.Centre.Tag].Centre.Tag = k;
+    for (int e = 0; e < 3; ++e) {
+      longest = std::max(longest, geometry::Distance2D(geometry::EdgeStart(t, e), geometry::EdgeEnd(t, e)));
+      largest = std::max({largest, std::fabs(t.Pts[static_cast<std::size_t>(e)].x),
+                          std::fabs(t.Pts[static_cast<std::size_t>(e)].y)});
     }
     z0_ = std::min(z0_, t.Zmin);
     zTop_ = std::max(zTop_, t.Zmax);
     extent += t.Zmax - t.Zmin;
-    plan_.Add(std::move(t));
   }
   plan_.SortByXY();
   planIndex_ = std::make_unique<geometry::TriangleScanIndex>(plan_);
