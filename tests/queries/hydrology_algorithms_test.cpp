@@ -66,7 +66,9 @@ TEST(Ecoulement, ATiltedPlaneGivesOneStraightPathToTheEdge) {
   for (std::int32_t i = 0; i < b.Count(); ++i) {
     EXPECT_NEAR(b[i].y, 50.7, 1e-9);
     EXPECT_NEAR(b[i].z, 100 - 0.5 * b[i].x, 1e-9);
-    if (i > 0) EXPECT_GT(b[i].x, b[i - 1].x);
+    if (i > 0) {
+      EXPECT_GT(b[i].x, b[i - 1].x);
+    }
   }
   EXPECT_NEAR(b.LastPoint().x, 100, 1e-9);
 }
@@ -148,7 +150,9 @@ TEST(Ecoulement, PathsOnARealSizedModelDescendAndLieOnIt) {
     for (const TPointList& b : r.Branches) {
       ++branches;
       for (std::int32_t i = 0; i < b.Count(); ++i) {
-        if (i > 0) EXPECT_LE(b[i].z, b[i - 1].z);
+        if (i > 0) {
+          EXPECT_LE(b[i].z, b[i - 1].z);
+        }
         EXPECT_TRUE(OnModel(e.Model(), b[i], 1e-9)) << b[i].x << " " << b[i].y << " " << b[i].z;
         // The triangles found at every point are those of the plain scan.
         EXPECT_TRUE(SameTriangles(e.FindTrisAtPoint(b[i]), oracles::FindTrisAtPointLiteral(e.Model(), b[i])));
@@ -253,7 +257,9 @@ TEST(Inonde, GroundAndCutsAreThoseOfThePlainScan) {
   for (const auto& [x, y] : picks) {
     double z1 = 0, z2 = 0;
     ASSERT_EQ(f.Sol(x, y, z1), oracles::SolLiteral(f.Model(), x, y, z2)) << x << " " << y;
-    if (!std::isinf(z2)) EXPECT_EQ(z1, z2);
+    if (!std::isinf(z2)) {
+      EXPECT_EQ(z1, z2);
+    }
   }
   std::vector<double> levels;
   for (int k = 0; k < 30; ++k) levels.push_back(93 + 0.5 * k);
