@@ -55,6 +55,8 @@ void ecoulement_Trace() {
   double x = 0, y = 0;
   PickedPoint(s.AXPoints, "Step 242", x, y);
   TTraceEcoulement trace = Unit().model->Trace(x, y);
+  s.resultat = 0;
+  if (!trace.Depart) return;
   Unit().results.clear();
   for (TPointList& branch : trace.Branches) Unit().results.push_back(std::move(branch));
   s.resultat = static_cast<std::int32_t>(Unit().results.size());
