@@ -3,6 +3,7 @@
 // triangle, as the commands were first written. The flow, flood and
 // intersection units must give the same answers, in the same order.
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "queries/ecoulement.h"
@@ -26,6 +27,53 @@ inline TTriangleList FindTrisAtPointLiteral(const TTriangleList& model, const TU
   }
   if (found.Count() > 1) found.SortByPente();
   return found;
+}
+
+// The whole trace as the Part gives it, with no bound and no visited
+// points: on a model without overlaps it ends by itself.
+inline PolylineList TraceLiteral(const TTriangleList& model, double x, double y) {
+  PolylineList results;
+  double z = 0.0;
+  if (geometry::LocateLiteral(model, geometry::TLocatorScan{0.0, true}, x, y, z) < 0) return results;
+  std::deque<TPointList> pending(1);
+  pending.front().AddPoint(TUnPoint3D{x, y, z, 0.0, 0});
+  while (!pending.empty()) {
+    TPointList branch = std::move(pending.front());
+    pending.pop_front();
+    for (;;) {
+      const TUnPoint3D P = branch.LastPoint();
+      const TTriangleList T = FindTrisAtPointLiteral(model, P);
+      TUnPoint3D next = geometry::NullPoint;
+      std::vector<TUnPoint3D> exits;
+      for (const TUnTriangle& t : T.Items()) {
+        const TUnPoint3D e = SortieTriangle(t, P);
+        if (!geometry::IsNullPoint(e)) exits.push_back(e);
+      }
+      if (exits.size() == 1) {
+        next = exits[0];
+      } else if (exits.size() > 1) {
+        for (const TUnPoint3D& e : exits) {
+          TPointList b;
+          b.AddPoint(P);
+          b.AddPoint(e);
+          pending.push_back(std::move(b));
+        }
+      } else if (T.Count() > 1) {
+        double best = 0.0;
+        for (const TUnTriangle& t : T.Items()) {
+          for (const TUnPoint3D& v : t.Pts) {
+            if (geometry::SameXY(v, P, 1e-6)) continue;
+            const double slope = (v.z - P.z) / geometry::Distance2D(P, v);
+            if (slope < best) best = slope, next = TUnPoint3D{v.x, v.y, v.z, 0.0, 0};
+          }
+        }
+      }
+      if (geometry::IsNullPoint(next)) break;
+      branch.AddPoint(next);
+    }
+    if (branch.Count() > 1) results.push_back(std::move(branch));
+  }
+  return results;
 }
 
 // The ground of the flood: the first triangle of the Z-sorted model whose

@@ -162,6 +162,42 @@ TEST(Ecoulement, PathsOnARealSizedModelDescendAndLieOnIt) {
   EXPECT_GE(branches, 40);
 }
 
+TEST(Ecoulement, OnAModelWithoutOverlapsTheTraceIsThatOfThePlainScan) {
+  // Integer altitudes on a coarse grid: flat faces, valley edges, corners
+  // that several faces drain from.
+  const auto tris = GridModel(50, 500, [](double x, double y) { return std::round(Hills(x, y)); }, 0.2, 12);
+  const TEcoulement e(Load(tris));
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> u(0, 500);
+  int divided = 0;
+  for (int k = 0; k < 60; ++k) {
+    const double x = u(rng), y = u(rng);
+    const TTraceEcoulement r = e.Trace(x, y);
+    const PolylineList expected = oracles::TraceLiteral(e.Model(), x, y);
+    EXPECT_FALSE(r.Tronque);
+    ASSERT_EQ(r.Branches.size(), expected.size()) << x << " " << y;
+    if (expected.size() > 1) ++divided;
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      ASSERT_EQ(r.Branches[b].Count(), expected[b].Count());
+      for (std::int32_t i = 0; i < expected[b].Count(); ++i) {
+        EXPECT_TRUE(geometry::IdenticalPoints(r.Branches[b][i], expected[b][i]));
+      }
+    }
+  }
+  // Starts on corners divide more often than random ones.
+  for (std::size_t k = 0; k < tris.size(); k += 97) {
+    const double x = tris[k][0][0], y = tris[k][0][1];
+    const TTraceEcoulement r = e.Trace(x, y);
+    const PolylineList expected = oracles::TraceLiteral(e.Model(), x, y);
+    ASSERT_EQ(r.Branches.size(), expected.size());
+    if (expected.size() > 1) ++divided;
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      ASSERT_EQ(r.Branches[b].Count(), expected[b].Count());
+    }
+  }
+  EXPECT_GT(divided, 0);
+}
+
 TEST(Ecoulement, HostileModelsEndWithinTheBound) {
   const auto base = GridModel(30, 300, Hills, 0.2, 5);
   // The model drawn twice, one copy 0.5 higher: every step divides.
