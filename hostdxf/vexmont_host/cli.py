@@ -310,8 +310,9 @@ def build_parser():
         )
 
     from .commands import drape, export_points, extremes, identify, section
+    from .commands import flood, flow, intersect
 
-    for module in (section, drape, identify, export_points, extremes):
+    for module in (section, drape, identify, export_points, extremes, flow, flood, intersect):
         run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
         QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1].replace("_", "-")] = run
     return parser

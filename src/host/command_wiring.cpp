@@ -14,8 +14,11 @@
 #include "polylines/repositionne_dlg.h"
 #include "polylines/repositionne_steps.h"
 #include "queries/coupes_dlg.h"
+#include "queries/ecoulement_dlg.h"
 #include "queries/export_mnt_dlg.h"
 #include "queries/idptmnt_dlg.h"
+#include "queries/inonde_dlg.h"
+#include "queries/intersectmnt_dlg.h"
 #include "queries/projection_dlg.h"
 #include "queries/zminmax_dlg.h"
 #include "rendering/cotapentes_dlg.h"
@@ -67,6 +70,9 @@ void WireCommands() {
   queries::RegisterIdPtMNT();
   queries::RegisterExportMNT();
   queries::RegisterCoupes();
+  queries::RegisterEcoulement();
+  queries::RegisterInonde();
+  queries::RegisterIntersectMNT();
 }
 
 }  // namespace vx::host
