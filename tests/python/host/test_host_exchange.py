@@ -411,8 +411,11 @@ def open_in_chromium(page, shot):
     node, chromium = shutil.which("node"), shutil.which("chromium")
     if not node or not chromium or not (VIEWER / "node_modules" / "playwright-core").is_dir():
         pytest.skip("the browser test needs node, Debian's chromium and playwright-core (scripts/deps.sh)")
+    # The browser is no part of the engine: it runs without the sanitizer
+    # runtimes the sanitizer build preloads into the tests.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")}
     done = subprocess.run([node, str(VIEWER.parents[1] / "tests" / "browser" / "view_check.mjs"), str(page), str(shot)],
-                          capture_output=True, text=True, timeout=180, env={**os.environ, "VX_VIEWER_DIR": str(VIEWER)})
+                          capture_output=True, text=True, timeout=180, env={**env, "VX_VIEWER_DIR": str(VIEWER)})
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout.strip().splitlines()[-1])
 
