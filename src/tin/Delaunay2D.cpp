@@ -859,6 +859,46 @@ void Delaunay2D::MarkConstraintEdges() {
   stage_ = Stage::kMarked;
 }
 
+bool Delaunay2D::ConstraintPresent(int32_t a, int32_t b) const {
+  Require(Stage::kMapped, "ConstraintPresent");
+  if (a == b) return true;
+  const double xb = Px(b), yb = Py(b);
+  const double dx = xb - Px(a), dy = yb - Py(a);
+  int32_t v = a;
+  double along = 0;  // progress of v from a towards b, in units of |ab|^2
+  for (int32_t steps = 0; steps < n_; ++steps) {
+    const int32_t vt = vertexTriangle_[v];
+    if (vt < 0) return false;
+    const int32_t start = FanStart(v, vt);
+    if (start < 0) return false;
+    int32_t best = -1;
+    double bestAlong = along;
+    int32_t cur = start;
+    for (int32_t turns = 0; turns < TurnBound(); ++turns) {
+      for (int k = 0; k < 3; ++k) {
+        const int32_t w = Cor(cur, k);
+        if (w == b) return true;
+        if (w == v) continue;
+        const double wAlong = ((Px(w) - Px(a)) * dx + (Py(w) - Py(a)) * dy) / (dx * dx + dy * dy);
+        // On the segment: within the flat-triangle tolerance, or within a
+        // billionth of the remaining length where that is larger.
+        const double twice = TwiceArea(Px(v), Py(v), Px(w), Py(w), xb, yb);
+        const double rest2 = (xb - Px(v)) * (xb - Px(v)) + (yb - Py(v)) * (yb - Py(v));
+        if (wAlong > bestAlong && wAlong < 1 && (IsFlat(twice) || twice * twice <= 1e-18 * rest2 * rest2)) {
+          best = w;
+          bestAlong = wAlong;
+        }
+      }
+      cur = NextCCW(v, cur);
+      if (cur < 0 || cur == start) break;
+    }
+    if (best < 0) return false;
+    v = best;
+    along = bestAlong;
+  }
+  return false;
+}
+
 bool Delaunay2D::SharesConstraint(int32_t t1, int32_t t2) const {
   const int32_t o1 = c_[0][t2], o2 = c_[1][t2], o3 = c_[2][t2];
   for (int k = 0; k < 3; ++k) {

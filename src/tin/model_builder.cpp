@@ -183,6 +183,12 @@ ModelError Build(ModelState& run, const Reporter& report) {
     // model without that edge, and the build goes on.)
     if (engine.ErrorCode() == Delaunay2D::kErrorLinks) return ModelError::kLinks;
     run.Omitted.ForcingCutShort = engine.ErrorCode() == Delaunay2D::kErrorForcing;
+    // The forcing also gives up without an error (on a flat triangle, or on
+    // a pair it met twice); the model is then short of those constraints.
+    for (std::size_t k = 0; k < pairCount; ++k) {
+      if (!engine.ConstraintPresent(run.Paires[2 * k], run.Paires[2 * k + 1])) ++run.Omitted.ConstraintsMissing;
+    }
+    if (run.Omitted.ConstraintsMissing > 0) run.Omitted.ForcingCutShort = true;
     if (run.FlagTrous) {
       for (const TUnPoint3D& h : run.Trous.Points()) engine.RemoveHoleAt(h.x - dx, h.y - dy);
       report.Stage("RemoveHoleAt");

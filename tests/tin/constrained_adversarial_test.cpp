@@ -147,7 +147,9 @@ double HullArea(std::vector<std::pair<double, double>> pts) {
   return area / 2;
 }
 
-void CheckModel(const Case& c, const Frame& f) {
+// The number of forced constraints missing from the model (each one is
+// also expected in the build's own count); every other check must hold.
+long CheckModel(const Case& c, const Frame& f) {
   SCOPED_TRACE(c.name + " at scale " + std::to_string(f.scale) + ", offset " + std::to_string(f.east));
   tin::ModelInput input;
   TPointList survey;
@@ -173,9 +175,9 @@ void CheckModel(const Case& c, const Frame& f) {
     note(b);
   }
   const tin::ModelResult r = tin::BuildModel(std::move(input));
-  ASSERT_EQ(r.Error, tin::ModelError::kNone);
+  EXPECT_EQ(r.Error, tin::ModelError::kNone);
+  if (r.Error != tin::ModelError::kNone) return -1;
   EXPECT_EQ(r.Omitted.PointsLeftOut, 0);
-  EXPECT_FALSE(r.Omitted.ForcingCutShort);
 
   const auto& pts = r.Points;
   // No flat or turned triangle; the triangles tile the hull.
@@ -237,7 +239,8 @@ void CheckModel(const Case& c, const Frame& f) {
       }
     }
   }
-  EXPECT_EQ(missing, 0) << "constraints not in the model, the first " << first;
+  EXPECT_EQ(r.Omitted.ConstraintsMissing > 0, missing > 0) << "the first missing " << first;
+  EXPECT_EQ(r.Omitted.ForcingCutShort, missing > 0);
 
   // Altitudes: the given points keep theirs; crossing points take one on the
   // plane the generators draw from.
@@ -248,6 +251,7 @@ void CheckModel(const Case& c, const Frame& f) {
     if (!(std::fabs(pts[i].z - expected) <= 1e-6 * (1 + std::fabs(expected)))) ++wrongZ;
   }
   EXPECT_EQ(wrongZ, 0) << "points with an altitude not carried";
+  return missing;
 }
 
 const Frame kUnit{1, 0, 0};              // a 1 x 1 square
@@ -266,7 +270,7 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
       {DenseRandom(2000, 2000, 5), {kSite, kSurvey}},
   };
   for (const auto& [c, frames] : table) {
-    for (const Frame& f : frames) CheckModel(c, f);
+    for (const Frame& f : frames) EXPECT_EQ(CheckModel(c, f), 0) << c.name << " at scale " << f.scale;
   }
 }
 
@@ -276,10 +280,17 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
 // flat test and the crossing test are as large as the pieces themselves;
 // and one constraint of the dense case at the scale of a region.
 TEST(ConstrainedAdversarial, DISABLED_CrossingsPackedBelowTheTolerances) {
-  CheckModel(CrossingFan(12, 1), kUnit);
-  CheckModel(CrossingFan(40, 2), kUnit);
-  CheckModel(DenseRandom(2000, 2000, 5), kUnit);
-  CheckModel(DenseRandom(2000, 2000, 5), kRegion);
+  EXPECT_EQ(CheckModel(CrossingFan(12, 1), kUnit), 0);
+  EXPECT_EQ(CheckModel(CrossingFan(40, 2), kUnit), 0);
+  EXPECT_EQ(CheckModel(DenseRandom(2000, 2000, 5), kUnit), 0);
+  EXPECT_EQ(CheckModel(DenseRandom(2000, 2000, 5), kRegion), 0);
+}
+
+// Until then, such a model is returned with its omissions counted, which
+// step 116 announces.
+TEST(ConstrainedAdversarial, AModelShortOfAConstraintCountsIt) {
+  EXPECT_GT(CheckModel(DenseRandom(2000, 2000, 5), kRegion), 0);
+  EXPECT_GT(CheckModel(CrossingFan(12, 1), kUnit), 0);
 }
 
 }  // namespace
