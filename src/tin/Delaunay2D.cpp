@@ -593,7 +593,12 @@ void Delaunay2D::LegaliseEdge(int32_t t, int32_t k) {
   const bool mustGo = OrientationSign(Px(ip), Py(ip), Px(iq), Py(iq), Px(ir), Py(ir)) <= 0 &&
                       OrientationSign(Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is)) > 0 &&
                       OrientationSign(Px(ip), Py(ip), Px(iq), Py(iq), Px(is), Py(is)) > 0;
-  if (mustGo || !InCircle(Px(ip), Py(ip), Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is))) {
+  // Nor is a swap made that would turn a triangle over: the circle test
+  // rounds, and among corners packed within micrometres it asked for such
+  // swaps and then for their reverse until the budget ran out (error 2).
+  if (mustGo || (!InCircle(Px(ip), Py(ip), Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is)) &&
+                 OrientationSign(Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is)) >= 0 &&
+                 OrientationSign(Px(ip), Py(ip), Px(iq), Py(iq), Px(is), Py(is)) >= 0)) {
     SwapEdge(t, h, k, l);
     LegaliseEdge(t, k);
     LegaliseEdge(h, l);

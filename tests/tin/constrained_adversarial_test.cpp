@@ -293,4 +293,27 @@ TEST(ConstrainedAdversarial, AModelShortOfAConstraintCountsIt) {
   EXPECT_GT(CheckModel(CrossingFan(12, 1), kUnit), 0);
 }
 
+// Ten thousand crossing constraints in a unit square: the legalisation
+// swapped corners packed within micrometres back and forth until its budget
+// ran out, and no model came back at all. Now one does, with what it could
+// not place counted for step 116 to announce.
+TEST(ConstrainedAdversarial, CrossingsPackedInAUnitSquareStillGiveAModel) {
+  const Case c = DenseRandom(10000, 10000, 9);
+  tin::ModelInput input;
+  TPointList survey;
+  for (const P& p : c.points) survey.AddPoint(TUnPoint3D{p.x, p.y, p.z});
+  tin::SetSurveyPoints(input, std::move(survey));
+  for (const auto& [a, b] : c.lines) {
+    TPointList line;
+    line.AddPoint(TUnPoint3D{a.x, a.y, a.z});
+    line.AddPoint(TUnPoint3D{b.x, b.y, b.z});
+    tin::AddBreakLine(input, line);
+  }
+  const tin::ModelResult r = tin::BuildModel(std::move(input));
+  ASSERT_EQ(r.Error, tin::ModelError::kNone);
+  EXPECT_GT(r.NbTriangles, 2 * 10000);
+  EXPECT_TRUE(r.Omitted.ForcingCutShort);
+  EXPECT_GT(r.Omitted.ConstraintsMissing, 0);
+}
+
 }  // namespace
