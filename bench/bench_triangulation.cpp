@@ -24,6 +24,7 @@
 
 #if VX_WITH_CGAL
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #endif
 
@@ -313,6 +314,57 @@ void BM_LineWork(benchmark::State& state) {
   state.counters["ms_points"] = stage[3] / n;
 }
 BENCHMARK(BM_LineWork)->ArgsProduct({{100, 1000}, {0, 1}})->ArgNames({"lines", "wrap"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Points in convex position: a kerb or a shoreline surveyed every 3 cm
+// along a circle of radius R (metres), in their order along it, as the
+// survey points of a model. Each run must give n - 2 triangles.
+std::vector<TUnPoint3D> CirclePoints(int64_t n, double radius) {
+  std::vector<TUnPoint3D> pts(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const double a = static_cast<double>(i) * 0.03 / radius;
+    pts[static_cast<size_t>(i)].x = radius * std::cos(a);
+    pts[static_cast<size_t>(i)].y = radius * std::sin(a);
+    pts[static_cast<size_t>(i)].z = 100.0 + 0.001 * static_cast<double>(i % 1000);
+  }
+  return pts;
+}
+
+// Args: points, radius in km.
+void BM_CircleBuildModel(benchmark::State& state) {
+  const auto pts = CirclePoints(state.range(0), 1000.0 * static_cast<double>(state.range(1)));
+  std::int32_t triangles = 0;
+  for (auto _ : state) {
+    TPointList list;
+    list.AddPoints(pts);
+    vx::tin::ModelInput in;
+    vx::tin::SetSurveyPoints(in, std::move(list));
+    const vx::tin::ModelResult r = vx::tin::BuildModel(std::move(in));
+    triangles = r.NbTriangles;
+    if (triangles != state.range(0) - 2) state.SkipWithError("triangles missing");
+  }
+  state.counters["triangles"] = triangles;
+}
+BENCHMARK(BM_CircleBuildModel)->Args({100000, 5})->Args({1000000, 5})->Args({1000000, 100})
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+#if VX_WITH_CGAL
+void BM_CgalCircle(benchmark::State& state) {
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  const auto pts = CirclePoints(state.range(0), 1000.0 * static_cast<double>(state.range(1)));
+  std::vector<Kernel::Point_2> cgal;
+  cgal.reserve(pts.size());
+  for (const TUnPoint3D& p : pts) cgal.emplace_back(p.x, p.y);
+  size_t faces = 0;
+  for (auto _ : state) {
+    CGAL::Delaunay_triangulation_2<Kernel> dt;
+    dt.insert(cgal.begin(), cgal.end());
+    faces = dt.number_of_faces();
+  }
+  state.counters["triangles"] = static_cast<double>(faces);
+}
+BENCHMARK(BM_CgalCircle)->Args({100000, 5})->Args({1000000, 5})->Args({1000000, 100})
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+#endif
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // Points, vectors, boxes and the two point containers of fonctions_cao.
 // Include "geometry/fonctions_cao.h" rather than this file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -107,9 +108,46 @@ int ComparePointsDist(const TUnPoint3D& base, const TUnPoint3D& L, const TUnPoin
 // and the larger half is looped on so that the stack stays logarithmic; the
 // two halves are disjoint, so the order in which they are sorted changes
 // nothing.
+//
+// Some orders defeat the middle pivot and make the partitions quadratic
+// (points along most of a circle, in their order round it: 1M of them took
+// minutes). The partitions share a budget of element visits, about three
+// times what any ordinary list needs; once it is spent, the ranges still to
+// sort are merged instead, which keeps ties in the order they stand. Lists
+// that stay within the budget are sorted exactly as before.
+namespace sort_detail {
+
+// Stable bottom-up merge of items[0..n) with the same three-way comparison:
+// an item moves ahead of an earlier one only when it compares below it.
 template <class T, class Compare>
-void QuickSort(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, Compare compare) {
+void MergeSort(T* items, std::ptrdiff_t n, Compare& compare) {
+  if (n < 2) return;
+  std::vector<T> buffer(items, items + n);
+  T* from = buffer.data();
+  T* to = items;
+  // The first pass reads the buffer and writes the items; passes alternate.
+  for (std::ptrdiff_t width = 1; width < n; width *= 2) {
+    for (std::ptrdiff_t lo = 0; lo < n; lo += 2 * width) {
+      const std::ptrdiff_t mid = std::min(lo + width, n);
+      const std::ptrdiff_t hi = std::min(lo + 2 * width, n);
+      std::ptrdiff_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) to[k++] = compare(from[j], from[i]) == -1 ? from[j++] : from[i++];
+      while (i < mid) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
+    }
+    std::swap(from, to);
+  }
+  if (from != items) std::copy(from, from + n, items);
+}
+
+template <class T, class Compare>
+void QuickSort(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, Compare& compare, std::int64_t& budget) {
   while (lo < hi) {
+    if (budget < 0) {
+      MergeSort(items + lo, hi - lo + 1, compare);
+      return;
+    }
+    budget -= hi - lo + 1;
     const T pivot = items[lo + (hi - lo) / 2];
     std::ptrdiff_t i = lo;
     std::ptrdiff_t j = hi;
@@ -126,13 +164,25 @@ void QuickSort(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, Compare compare) 
       }
     } while (i <= j);
     if (j - lo < hi - i) {
-      if (lo < j) QuickSort(items, lo, j, compare);
+      if (lo < j) QuickSort(items, lo, j, compare, budget);
       lo = i;
     } else {
-      if (i < hi) QuickSort(items, i, hi, compare);
+      if (i < hi) QuickSort(items, i, hi, compare, budget);
       hi = j;
     }
   }
+}
+
+}  // namespace sort_detail
+
+template <class T, class Compare>
+void QuickSort(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, Compare compare) {
+  if (hi <= lo) return;
+  const std::int64_t n = static_cast<std::int64_t>(hi - lo + 1);
+  std::int64_t levels = 1;
+  while ((std::int64_t{1} << levels) < n) ++levels;
+  std::int64_t budget = 3 * n * levels + 1024;
+  sort_detail::QuickSort(items, lo, hi, compare, budget);
 }
 
 template <class T, class Compare>

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/engine_error.h"
+#include "tin/exact_sign.h"
 
 namespace vx::tin {
 
@@ -510,14 +511,24 @@ int32_t Delaunay2D::LocatePoint(double x, double y, int32_t c, int32_t& flag) {
   const int64_t maxSteps = 2 * static_cast<int64_t>(t_) + 1;
   int64_t step = 1;
   int32_t cur = c;
+  int32_t prev = -1;
   for (;;) {
     const int32_t ia = Cor(cur, 0), ib = Cor(cur, 1), ic = Cor(cur, 2);
     const double xa = Px(ia), ya = Py(ia), xb = Px(ib), yb = Py(ib), xc = Px(ic), yc = Py(ic);
     // Edges V1->V2, V2->V3, V3->V1; the walk leaves across the first one that
     // has the point on its right.
-    const double o1 = (y - ya) * (xb - xa) - (yb - ya) * (x - xa);
-    const double o2 = (y - yb) * (xc - xb) - (yc - yb) * (x - xb);
-    const double o3 = (y - yc) * (xa - xc) - (ya - yc) * (x - xc);
+    double o1 = (y - ya) * (xb - xa) - (yb - ya) * (x - xa);
+    double o2 = (y - yb) * (xc - xb) - (yc - yb) * (x - xb);
+    double o3 = (y - yc) * (xa - xc) - (ya - yc) * (x - xc);
+    // The walk came across the edge to `prev` because the point lay on this
+    // side of it; a test here that sends it straight back is rounding (the
+    // two triangles see the edge from opposite ends), and the walk would
+    // swing between them until it gave up. The point lies on that edge.
+    if (prev >= 0) {
+      if (o1 < 0 && Nb(cur, 1) == prev) o1 = 0;
+      if (o2 < 0 && Nb(cur, 2) == prev) o2 = 0;
+      if (o3 < 0 && Nb(cur, 0) == prev) o3 = 0;
+    }
     int32_t next;
     if (o1 != 0 && o2 != 0 && o3 != 0) {
       if (o1 > 0 && o2 > 0 && o3 > 0) return cur;
@@ -544,6 +555,7 @@ int32_t Delaunay2D::LocatePoint(double x, double y, int32_t c, int32_t& flag) {
       error_ = kErrorLocate;
       return -1;
     }
+    prev = cur;
     cur = next;
   }
 }
@@ -574,7 +586,19 @@ void Delaunay2D::LegaliseEdge(int32_t t, int32_t k) {
     return;
   }
   const int32_t ip = Cor(t, pk), iq = Cor(t, k), ir = Cor(t, kNext[k]), is = Cor(h, kNext[l]);
-  if (!InCircle(Px(ip), Py(ip), Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is))) {
+  // A point inserted on an edge, to rounding, leaves t without area; the
+  // circle through its corners is then no guide (the test may keep it), and
+  // a triangle without area must not stay in the model: it goes whenever the
+  // swap gives two triangles that turn counter-clockwise.
+  const bool mustGo = OrientationSign(Px(ip), Py(ip), Px(iq), Py(iq), Px(ir), Py(ir)) <= 0 &&
+                      OrientationSign(Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is)) > 0 &&
+                      OrientationSign(Px(ip), Py(ip), Px(iq), Py(iq), Px(is), Py(is)) > 0;
+  // Nor is a swap made that would turn a triangle over: the circle test
+  // rounds, and among corners packed within micrometres it asked for such
+  // swaps and then for their reverse until the budget ran out (error 2).
+  if (mustGo || (!InCircle(Px(ip), Py(ip), Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is)) &&
+                 OrientationSign(Px(iq), Py(iq), Px(ir), Py(ir), Px(is), Py(is)) >= 0 &&
+                 OrientationSign(Px(ip), Py(ip), Px(iq), Py(iq), Px(is), Py(is)) >= 0)) {
     SwapEdge(t, h, k, l);
     LegaliseEdge(t, k);
     LegaliseEdge(h, l);
@@ -838,6 +862,46 @@ void Delaunay2D::MarkConstraintEdges() {
     }
   }
   stage_ = Stage::kMarked;
+}
+
+bool Delaunay2D::ConstraintPresent(int32_t a, int32_t b) const {
+  Require(Stage::kMapped, "ConstraintPresent");
+  if (a == b) return true;
+  const double xb = Px(b), yb = Py(b);
+  const double dx = xb - Px(a), dy = yb - Py(a);
+  int32_t v = a;
+  double along = 0;  // progress of v from a towards b, in units of |ab|^2
+  for (int32_t steps = 0; steps < n_; ++steps) {
+    const int32_t vt = vertexTriangle_[v];
+    if (vt < 0) return false;
+    const int32_t start = FanStart(v, vt);
+    if (start < 0) return false;
+    int32_t best = -1;
+    double bestAlong = along;
+    int32_t cur = start;
+    for (int32_t turns = 0; turns < TurnBound(); ++turns) {
+      for (int k = 0; k < 3; ++k) {
+        const int32_t w = Cor(cur, k);
+        if (w == b) return true;
+        if (w == v) continue;
+        const double wAlong = ((Px(w) - Px(a)) * dx + (Py(w) - Py(a)) * dy) / (dx * dx + dy * dy);
+        // On the segment: within the flat-triangle tolerance, or within a
+        // billionth of the remaining length where that is larger.
+        const double twice = TwiceArea(Px(v), Py(v), Px(w), Py(w), xb, yb);
+        const double rest2 = (xb - Px(v)) * (xb - Px(v)) + (yb - Py(v)) * (yb - Py(v));
+        if (wAlong > bestAlong && wAlong < 1 && (IsFlat(twice) || twice * twice <= 1e-18 * rest2 * rest2)) {
+          best = w;
+          bestAlong = wAlong;
+        }
+      }
+      cur = NextCCW(v, cur);
+      if (cur < 0 || cur == start) break;
+    }
+    if (best < 0) return false;
+    v = best;
+    along = bestAlong;
+  }
+  return false;
 }
 
 bool Delaunay2D::SharesConstraint(int32_t t1, int32_t t2) const {

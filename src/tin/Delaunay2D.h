@@ -67,6 +67,9 @@ class Delaunay2D {
   void InsertConstraint(int32_t a, int32_t b);
   void MarkConstraintEdges();
   bool SharesConstraint(int32_t t1, int32_t t2) const;
+  // After the forcing: a-b is an edge, or a chain of edges through vertices
+  // on the segment (within the flat-triangle tolerance of each step).
+  bool ConstraintPresent(int32_t a, int32_t b) const;
   void RemoveFrom(int32_t t);
   void RemoveHoleAt(double x, double y);
   void RemoveOutside();

@@ -1,11 +1,23 @@
 #include "tin/model_builder.h"
 
 #include <cstddef>
+#include <functional>
+#include <span>
+#include <unordered_set>
 #include <utility>
 
 namespace vx::tin {
 
 namespace {
+
+using geometry::TUnPoint3D;
+using geometry::TUnSegment;
+
+struct PlanHash {
+  std::size_t operator()(const std::pair<double, double>& p) const {
+    return std::hash<double>()(p.first) * 1000003u ^ std::hash<double>()(p.second);
+  }
+};
 
 // Forwards to the caller's observer, when there is one.
 class Reporter {
@@ -25,6 +37,42 @@ class Reporter {
   ModelObserver* observer_;
   const ModelState& state_;
 };
+
+// Points inside constraint segments go (SuppPointsSurSegments), except the
+// ends of other segments: the tolerance of that test is on a cross product,
+// not a distance, so on short pieces it reaches points well off the line,
+// crossing points among them, and a segment whose end has gone cannot be
+// forced at all (the whole model was then lost). Such an end stays where it
+// stood in the list.
+void KeepConstraintEnds(TPointList& points, const TSegmentList& segs) {
+  std::unordered_set<std::pair<double, double>, PlanHash> ends;
+  for (const TUnSegment& s : segs.Items()) {
+    ends.emplace(s.p1.x, s.p1.y);
+    ends.emplace(s.p2.x, s.p2.y);
+  }
+  TPointList original = points;
+  SuppPointsSurSegments(points, segs);
+  if (points.Count() == original.Count()) return;
+  const auto kept = points.Points();
+  std::vector<TUnPoint3D> merged;
+  merged.reserve(static_cast<std::size_t>(original.Count()));
+  std::size_t next = 0;
+  bool restored = false;
+  for (const TUnPoint3D& p : original.Points()) {
+    if (next < kept.size() && geometry::IdenticalPoints(p, kept[next])) {
+      merged.push_back(p);
+      ++next;
+    } else if (ends.count({p.x, p.y}) != 0) {
+      merged.push_back(p);
+      restored = true;
+    }
+  }
+  if (!restored) return;
+  TPointList result;
+  result.SetCapacity(geometry::CapacityAfterAdds(static_cast<std::int32_t>(merged.size())));
+  result.AddPoints(std::span<const TUnPoint3D>(merged.data(), merged.size()));
+  points = std::move(result);
+}
 
 // The stages up to the triangles kept; Error tells where it stopped.
 ModelError Build(ModelState& run, const Reporter& report) {
@@ -64,7 +112,7 @@ ModelError Build(ModelState& run, const Reporter& report) {
 
   if (run.Contraintes.Count() > 0) {
     const std::int32_t before = run.Points.Count();
-    SuppPointsSurSegments(run.Points, run.Contraintes);
+    KeepConstraintEnds(run.Points, run.Contraintes);
     run.Omitted.PointsOnLines = before - run.Points.Count();
     report.Stage("SuppPointsSurSegments");
   }
@@ -135,6 +183,12 @@ ModelError Build(ModelState& run, const Reporter& report) {
     // model without that edge, and the build goes on.)
     if (engine.ErrorCode() == Delaunay2D::kErrorLinks) return ModelError::kLinks;
     run.Omitted.ForcingCutShort = engine.ErrorCode() == Delaunay2D::kErrorForcing;
+    // The forcing also gives up without an error (on a flat triangle, or on
+    // a pair it met twice); the model is then short of those constraints.
+    for (std::size_t k = 0; k < pairCount; ++k) {
+      if (!engine.ConstraintPresent(run.Paires[2 * k], run.Paires[2 * k + 1])) ++run.Omitted.ConstraintsMissing;
+    }
+    if (run.Omitted.ConstraintsMissing > 0) run.Omitted.ForcingCutShort = true;
     if (run.FlagTrous) {
       for (const TUnPoint3D& h : run.Trous.Points()) engine.RemoveHoleAt(h.x - dx, h.y - dy);
       report.Stage("RemoveHoleAt");

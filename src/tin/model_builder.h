@@ -57,6 +57,7 @@ struct ModelOmissions {
   std::int32_t DuplicatePoints = 0;       // points SameXY an earlier one
   std::int32_t PointsLeftOut = 0;         // points the engine could not place
   bool ForcingCutShort = false;           // the forcing ran out of its budget: constraints may be missing
+  std::int32_t ConstraintsMissing = 0;    // constraint pairs that are not edges (nor chains of edges) of the model
 };
 
 // The state of a build as its stages leave it: the input, the line work to

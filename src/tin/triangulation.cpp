@@ -191,6 +191,11 @@ void Calcul(TTriangulation& run) {
   }
 
   ui::CloseProgress();
+  // A model returned incomplete says so: a point left out is a lost survey
+  // point, a break line not forced is a triangle across it.
+  if (const std::string notice = OmissionNotice(model.Omitted); !notice.empty()) {
+    host::MessageBox(notice, {"Ok"}, host::IDI_EXCLAMATION);
+  }
 
   log.NomDessin = run.NomDessin;
   log.NbPointsAvant = model.NbPointsAvant;
@@ -219,6 +224,16 @@ void Calcul(TTriangulation& run) {
 }
 
 }  // namespace
+
+std::string OmissionNotice(const ModelOmissions& omitted) {
+  std::string notice;
+  if (omitted.PointsLeftOut > 0) notice = host::GetText(710) + std::to_string(omitted.PointsLeftOut);
+  if (omitted.ForcingCutShort) {
+    if (!notice.empty()) notice += "\n";
+    notice += host::GetText(711);
+  }
+  return notice;
+}
 
 void Triangule_Calcul() {
   TTriangulation& run = RequireRun(116);

@@ -48,6 +48,11 @@ void RegisterTriangulation();
 using TriangulationObserver = std::function<void(const char* stage, const ModelState& build)>;
 void SetTriangulationObserver(TriangulationObserver observer);
 
+// What step 116 tells the user about a model it returns incomplete: points
+// the engine could not place, break lines the forcing could not finish.
+// Empty when nothing was left out.
+std::string OmissionNotice(const ModelOmissions& omitted);
+
 // Text of the plain message box shown when a constraint end cannot be found
 // among the points.
 inline constexpr const char* kErreurInterne1 = "Erreur interne 1 / Intrenal error 1";

@@ -396,4 +396,26 @@ TEST_F(TriangulationSteps, CoordinatesGoBackAsTheyCame) {
   }
 }
 
+// A model returned incomplete is announced; a whole one is not.
+TEST_F(TriangulationSteps, AnIncompleteModelIsAnnounced) {
+  struct Case {
+    std::int32_t leftOut;
+    bool cutShort;
+    std::string expected;
+  } cases[] = {
+      {0, false, ""},
+      {3, false, host::GetText(710) + "3"},
+      {0, true, host::GetText(711)},
+      {5547, true, host::GetText(710) + "5547\n" + host::GetText(711)},
+  };
+  for (const Case& c : cases) {
+    tin::ModelOmissions omitted;
+    omitted.PointsLeftOut = c.leftOut;
+    omitted.ForcingCutShort = c.cutShort;
+    EXPECT_EQ(tin::OmissionNotice(omitted), c.expected) << c.leftOut << " " << c.cutShort;
+  }
+  EXPECT_FALSE(host::GetText(710).empty());
+  EXPECT_FALSE(host::GetText(711).empty());
+}
+
 }  // namespace
