@@ -230,7 +230,7 @@ std::string OmissionNotice(const ModelOmissions& omitted) {
   if (omitted.PointsLeftOut > 0) notice = host::GetText(710) + std::to_string(omitted.PointsLeftOut);
   if (omitted.ForcingCutShort) {
     if (!notice.empty()) notice += "\n";
-    notice += host::GetText(711);
+    notice += host::GetText(712);
   }
   return notice;
 }

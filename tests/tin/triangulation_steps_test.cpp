@@ -405,8 +405,8 @@ TEST_F(TriangulationSteps, AnIncompleteModelIsAnnounced) {
   } cases[] = {
       {0, false, ""},
       {3, false, host::GetText(710) + "3"},
-      {0, true, host::GetText(711)},
-      {5547, true, host::GetText(710) + "5547\n" + host::GetText(711)},
+      {0, true, host::GetText(712)},
+      {5547, true, host::GetText(710) + "5547\n" + host::GetText(712)},
   };
   for (const Case& c : cases) {
     tin::ModelOmissions omitted;
@@ -415,7 +415,7 @@ TEST_F(TriangulationSteps, AnIncompleteModelIsAnnounced) {
     EXPECT_EQ(tin::OmissionNotice(omitted), c.expected) << c.leftOut << " " << c.cutShort;
   }
   EXPECT_FALSE(host::GetText(710).empty());
-  EXPECT_FALSE(host::GetText(711).empty());
+  EXPECT_FALSE(host::GetText(712).empty());
 }
 
 }  // namespace
