@@ -281,7 +281,7 @@ void TTriangleList::Sort() {
     for (std::size_t i = 0; i < FItems.size(); ++i) {
       keys[i] = SortKey{FItems[i].*first, second ? FItems[i].*second : 0.0, static_cast<std::int32_t>(i)};
     }
-    QuickSort(std::span<SortKey>(keys), compare);
+    detail::ParallelQuickSort(std::span<SortKey>(keys), compare);
     detail::ApplyOrder(FItems, keys);
   };
   if (FOrdering == &CompareTrianglesXY) {
@@ -293,6 +293,17 @@ void TTriangleList::Sort() {
   } else {
     QuickSort(std::span<TUnTriangle>(FItems), FOrdering);
   }
+}
+
+std::vector<std::int32_t> ZminOrder(std::span<const double> zmin) {
+  std::vector<SortKey> keys(zmin.size());
+  detail::ForRanges(zmin.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) keys[i] = SortKey{zmin[i], 0.0, static_cast<std::int32_t>(i)};
+  });
+  detail::ParallelQuickSort(std::span<SortKey>(keys), [](const SortKey& L, const SortKey& R) { return CompareKeysA(L, R); });
+  std::vector<std::int32_t> order(zmin.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keys[k].index;
+  return order;
 }
 
 bool TTriangleList::BinarySearch(const TUnTriangle& item, std::int32_t& index) const {
@@ -321,6 +332,26 @@ void TTriangleList::LoadFromVar(const platform::Variant& v, bool LoadHD, const p
     }
     const platform::SafeArray* handles = LoadHD ? AXData.Array() : nullptr;
     detail::ReserveForAppend(FItems, FItems.size() + n);
+    if (!LoadHD) {
+      // Without handles nothing can fail: the triangles are made in place,
+      // each by one thread.
+      const std::size_t base = FItems.size();
+      FItems.resize(base + n);
+      TUnTriangle* out = FItems.data() + base;
+      detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+          TUnTriangle& t = out[i];
+          for (std::size_t k = 0; k < 3; ++k) {
+            const double* c = d + 9 * i + 3 * k;
+            t.Pts[k].x = c[0];
+            t.Pts[k].y = c[1];
+            t.Pts[k].z = c[2];
+          }
+          PrepareTriangle(t);
+        }
+      });
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
       TUnTriangle t;
       for (std::size_t k = 0; k < 3; ++k) {

@@ -65,6 +65,11 @@ bool SegmentCutsTriangle(const TUnTriangle& t, const TUnPoint3D& s0, const TUnPo
 TPointList TriangleIntersection(const TUnTriangle& t1, const TUnTriangle& t2);
 TPointList SegmentTriangleCrossings(const TUnTriangle& t, const TUnPoint3D& s0, const TUnPoint3D& s1);
 
+// The order TTriangleList::Sort puts a CompareTrianglesZ list in, for a
+// list whose triangles have these Zmin (in list order): element k is the
+// list index of the triangle that ends at k.
+std::vector<std::int32_t> ZminOrder(std::span<const double> zmin);
+
 // --- TTriangleList --------------------------------------------------------------
 // The ordering is chosen once, when the list is made; every sort uses it.
 class TTriangleList {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "geometry/fonctions_cao_internal.h"
 #include "platform/engine_error.h"
 
 namespace vx::rendering {
@@ -201,29 +202,96 @@ void SimplifiePolyligne(TPointList& pl, double tol) {
 
 // --- The run ---------------------------------------------------------------------------
 
-TCourbesNiveau::TCourbesNiveau(TTriangleList triangles) : Triangles(std::move(triangles)) {
-  if (Triangles.Count() == 0) {
-    throw EngineError(
-        "The contour lines need the model's triangles in AXPoints (9 coordinates per triangle), but none was "
-        "passed");
+namespace {
+
+[[noreturn]] void NoTriangle() {
+  throw EngineError(
+      "The contour lines need the model's triangles in AXPoints (9 coordinates per triangle), but none was "
+      "passed");
+}
+
+}  // namespace
+
+TCourbesNiveau::TCourbesNiveau(const TTriangleList& triangles) {
+  const std::span<const TUnTriangle> items = triangles.Items();
+  if (items.empty()) NoTriangle();
+  std::vector<double> zmin(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) zmin[i] = items[i].Zmin;
+  const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
+  const std::size_t n = items.size();
+  zmin_.resize(n);
+  zmax_.resize(n);
+  xyz_.resize(9 * n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TUnTriangle& t = items[static_cast<std::size_t>(order[k])];
+    zmin_[k] = t.Zmin;
+    zmax_[k] = t.Zmax;
+    double* c = &xyz_[9 * k];
+    for (const TUnPoint3D& p : t.Pts) *c++ = p.x, *c++ = p.y, *c++ = p.z;
   }
-  if (Triangles.Ordering() != &geometry::CompareTrianglesZ) {
-    TTriangleList byZ(geometry::CompareTrianglesZ);
-    byZ.Reserve(static_cast<std::size_t>(Triangles.Count()));
-    for (const TUnTriangle& t : Triangles.Items()) byZ.Add(t);
-    Triangles = std::move(byZ);
+  Finish();
+}
+
+TCourbesNiveau::TCourbesNiveau(const platform::Variant& AXPoints) {
+  geometry::detail::ReadTriples(AXPoints, "AXPoints", [&](const double* d, std::size_t pointCount) {
+    const std::size_t n = pointCount / 3;
+    if (n == 0) NoTriangle();
+    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw EngineError("triangle list: " + std::to_string(n) + " triangles are more than a list can hold");
+    }
+    // The lowest altitude does not depend on the order of the vertices, so
+    // the order is found before any triangle is made.
+    std::vector<double> zmin(n);
+    geometry::detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) zmin[i] = std::min({d[9 * i + 2], d[9 * i + 5], d[9 * i + 8]});
+    });
+    const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
+    zmin = {};
+    zmin_.resize(n);
+    zmax_.resize(n);
+    xyz_.resize(9 * n);
+    geometry::detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        TUnTriangle t;
+        const double* c = d + 9 * static_cast<std::size_t>(order[k]);
+        for (TUnPoint3D& p : t.Pts) p.x = *c++, p.y = *c++, p.z = *c++;
+        geometry::PrepareTriangle(t);
+        zmin_[k] = t.Zmin;
+        zmax_[k] = t.Zmax;
+        double* o = &xyz_[9 * k];
+        for (const TUnPoint3D& p : t.Pts) *o++ = p.x, *o++ = p.y, *o++ = p.z;
+      }
+    });
+  });
+  Finish();
+}
+
+void TCourbesNiveau::Finish() {
+  // As the list finds them: in Zmin order, the first of equal extremes kept.
+  ModeleBas = zmin_[0];
+  ModeleHaut = zmax_[0];
+  for (std::size_t k = 0; k < zmin_.size(); ++k) {
+    if (zmin_[k] < ModeleBas) ModeleBas = zmin_[k];
+    if (zmax_[k] > ModeleHaut) ModeleHaut = zmax_[k];
   }
-  Triangles.SortByZ();
-  Triangles.FindMinZMaxZ(ModeleBas, ModeleHaut);
-  const auto n = static_cast<std::size_t>(Triangles.Count());
-  zmin_.reserve(n);
-  zmax_.reserve(n);
-  xyz_.reserve(9 * n);
-  for (const TUnTriangle& t : Triangles.Items()) {
-    zmin_.push_back(t.Zmin);
-    zmax_.push_back(t.Zmax);
-    for (const TUnPoint3D& p : t.Pts) xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
+}
+
+TUnTriangle TCourbesNiveau::Triangle(std::int32_t i) const {
+  if (i < 0 || i >= Count()) {
+    throw EngineError("contour lines: triangle " + std::to_string(i) + " is out of range (the model holds " +
+                      std::to_string(Count()) + " triangles)");
   }
+  const auto k = static_cast<std::size_t>(i);
+  TUnTriangle t;
+  const double* c = &xyz_[9 * k];
+  for (TUnPoint3D& p : t.Pts) p.x = *c++, p.y = *c++, p.z = *c++;
+  t.Xmin = t.Pts[0].x;
+  t.Xmax = t.Pts[2].x;
+  t.Ymin = std::min({t.Pts[0].y, t.Pts[1].y, t.Pts[2].y});
+  t.Ymax = std::max({t.Pts[0].y, t.Pts[1].y, t.Pts[2].y});
+  t.Zmin = zmin_[k];
+  t.Zmax = zmax_[k];
+  return t;
 }
 
 bool TCourbesNiveau::NiveauFait(double niveau) const {
@@ -303,7 +371,7 @@ std::int32_t TCourbesNiveau::Calcul(double interval) {
   // (when the level passes its Zmax).
   actifs_.clear();
   std::int32_t next = 0;
-  const std::int32_t n = Triangles.Count();
+  const std::int32_t n = Count();
   const auto cut = [&](double niveau) {
     std::size_t kept = 0;
     for (const std::int32_t i : actifs_) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "platform/variant/variant.h"
 
 namespace vx::rendering {
 
@@ -48,9 +49,16 @@ class TCourbesNiveau {
  public:
   // Takes the triangles (at least one), sorts them by Zmin and finds the
   // model's extent. The triangles are not to be changed afterwards.
-  explicit TCourbesNiveau(TTriangleList triangles);
+  explicit TCourbesNiveau(const TTriangleList& triangles);
+  // The same from a triangle-layout array (9 coordinates per triangle, as
+  // TTriangleList::LoadFromVar reads it), without a list of records: the
+  // run holds only the packed copy of the sweep.
+  explicit TCourbesNiveau(const platform::Variant& AXPoints);
 
-  TTriangleList Triangles{geometry::CompareTrianglesZ};
+  // The triangles in Zmin order, as the list sorted by Zmin holds them
+  // (vertices, bounds).
+  std::int32_t Count() const { return static_cast<std::int32_t>(zmin_.size()); }
+  TUnTriangle Triangle(std::int32_t i) const;
   double ModeleBas = 0.0;   // smallest Zmin
   double ModeleHaut = 0.0;  // largest Zmax
   TOptionsCourbes Options;
@@ -73,13 +81,14 @@ class TCourbesNiveau {
   std::int32_t Calcul(double interval);
 
  private:
+  void Finish();
   template <class CutLevel>
   std::int32_t RunLevels(double interval, CutLevel cutLevel);
   void FinishLevel(double niveau);
 
   std::multiset<double> niveauxTries_;  // NiveauxFaits, sorted, for the lookups
   // The sweep: Zmin, Zmax and the vertices (9 doubles) of the triangles in
-  // list order, packed so that a level reads no whole triangle record.
+  // Zmin order, packed so that a level reads no whole triangle record.
   std::vector<double> zmin_;
   std::vector<double> zmax_;
   std::vector<double> xyz_;
