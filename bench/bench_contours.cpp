@@ -9,10 +9,10 @@
 // same triangles). Without it a jittered grid of 1000 x 1000 points is
 // used. Without --interval the model's height is divided by 100.
 //
-// Counters: levels, polylines, vertices, the time of step 181 alone, and the
-// mean time of the first and of the last ten levels of the call (a level must not cost
-// more because others were done before it). The second benchmark runs the
-// same call with a hundred thousand other levels already done. Loading is
+// Counters: levels, polylines, vertices, the time of step 181 alone. Levels
+// are cut by a few threads, so a level has no time of its own; the second
+// benchmark runs the same call with a hundred thousand other levels already
+// done (a level must not cost more because others were done before it). Loading is
 // timed apart: BM_LoadTriangles is the triangle list every analysis command
 // starts from (TTriangleList::LoadFromVar), BM_LoadContours the whole of what
 // dialog 180 does before step 181 (the list, sorted by Zmin, and the
@@ -127,7 +127,7 @@ void RunSteps(benchmark::State& state, int alreadyDone) {
   using Clock = std::chrono::steady_clock;
   const TCourbesNiveau& model = Model();
   const double interval = Interval();
-  std::vector<double> levelMs;
+  std::size_t levels = 0;
   std::int64_t polylines = 0, vertices = 0;
   double stepMs = 0;
   BitHash hash;
@@ -140,21 +140,15 @@ void RunSteps(benchmark::State& state, int alreadyDone) {
       run->AjouteNiveauFait(first + interval * (static_cast<double>(k % 100) + 0.25) +
                             0.5 * interval * static_cast<double>(k / 100) / 1000);
     }
-    levelMs.clear();
-    auto last = Clock::now();
-    run->ApresNiveau = [&](double) {
-      const auto now = Clock::now();
-      levelMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-      last = now;
-    };
+    levels = 0;
+    run->ApresNiveau = [&](double) { ++levels; };
     vx::rendering::DemarreCourbes(std::move(run));
     vx::host::Session().AXData = vx::platform::MakeVarArray({vx::platform::Variant(interval)});
     polylines = vertices = 0;
     hash = BitHash{};
     state.ResumeTiming();
 
-    last = Clock::now();
-    const auto start = last;
+    const auto start = Clock::now();
     vx::host::lance("181");
     stepMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     for (;;) {
@@ -172,24 +166,13 @@ void RunSteps(benchmark::State& state, int alreadyDone) {
     vx::host::lance("183");
     state.ResumeTiming();
   }
-  const std::size_t n = levelMs.size();
-  auto mean = [&](std::size_t from, std::size_t to) {
-    double s = 0;
-    for (std::size_t i = from; i < to; ++i) s += levelMs[i];
-    return to > from ? s / static_cast<double>(to - from) : 0.0;
-  };
   state.counters["triangles"] = model.Count();
-  state.counters["levels"] = static_cast<double>(n);
+  state.counters["levels"] = static_cast<double>(levels);
   state.counters["polylines"] = static_cast<double>(polylines);
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["step181_ms"] = stepMs;
   state.counters["result_hash"] = hash.Counter();
   state.counters["peak_rss_MB"] = PeakRssMB();
-  if (n >= 20) {
-    // The first level also gathers the triangles below it: leave it out.
-    state.counters["first10_ms"] = mean(1, 11);
-    state.counters["last10_ms"] = mean(n - 10, n);
-  }
 }
 
 void BM_Steps181And182(benchmark::State& state) { RunSteps(state, 0); }
@@ -232,6 +215,37 @@ void BM_LoadContours(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
+// What a user waits for and what the process holds: the array loaded as
+// dialog 180 loads it, then steps 181 and 182. Run alone (a filter that
+// matches only it) for its peak resident size to be the run's own.
+void BM_LoadAndSteps(benchmark::State& state) {
+  const vx::platform::Variant& flat = Flat();
+  std::int64_t polylines = 0;
+  BitHash hash;
+  for (auto _ : state) {
+    vx::rendering::DemarreCourbes(vx::rendering::ChargeCourbes(flat));
+    const TCourbesNiveau& run = *vx::rendering::CourbesEnCours();
+    const double interval = g_interval > 0 ? g_interval : (run.ModeleHaut - run.ModeleBas) / 100;
+    vx::host::Session().AXData = vx::platform::MakeVarArray({vx::platform::Variant(interval)});
+    vx::host::lance("181");
+    polylines = 0;
+    for (;;) {
+      vx::host::lance("182");
+      if (vx::host::Session().resultat == 0) break;
+      ++polylines;
+      const vx::platform::SafeArray* got = vx::host::Session().AXPoints.Array();
+      state.PauseTiming();
+      for (std::size_t k = 0; k < got->Count(); ++k) hash.Add(got->GetDouble(k));
+      state.ResumeTiming();
+    }
+    vx::host::lance("183");
+  }
+  state.counters["polylines"] = static_cast<double>(polylines);
+  state.counters["result_hash"] = hash.Counter();
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+BENCHMARK(BM_LoadAndSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadTriangles)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_LoadContours)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Steps181And182)->Unit(benchmark::kMillisecond)->Iterations(3);

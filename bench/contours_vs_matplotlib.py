@@ -114,7 +114,6 @@ def main():
           f"{int(bench['polylines'])} polylines, {int(bench['vertices'])} vertices)")
     print(f"ratio engine / tricontour: {ours / mpl_tricontour:.3f}")
     print(f"ratio engine / generator:  {ours / mpl_generator:.3f}")
-    print(f"engine level time, first 10 / last 10: {bench['first10_ms']:.2f} / {bench['last10_ms']:.2f} ms")
     return 0
 
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
@@ -82,9 +83,12 @@ class TCourbesNiveau {
 
  private:
   void Finish();
-  template <class CutLevel>
-  std::int32_t RunLevels(double interval, CutLevel cutLevel);
-  void FinishLevel(double niveau);
+  // The levels a Calcul walks and cuts, in order (the done ones left out).
+  std::vector<double> Niveaux(double interval) const;
+  // Cuts and chains each of the rising levels; out[k] gets the lines of
+  // levels[k].
+  void CoupeNiveaux(std::span<const double> levels, std::span<PolylineList> out) const;
+  PolylineList Lignes(TSegmentList& segments) const;
 
   std::multiset<double> niveauxTries_;  // NiveauxFaits, sorted, for the lookups
   // The sweep: Zmin, Zmax and the vertices (9 doubles) of the triangles in
@@ -92,7 +96,6 @@ class TCourbesNiveau {
   std::vector<double> zmin_;
   std::vector<double> zmax_;
   std::vector<double> xyz_;
-  std::vector<std::int32_t> actifs_;  // triangles spanning the level, in list order
 };
 
 // The smallest multiple of `interval` (> 0) that is >= low.

@@ -491,10 +491,17 @@ TEST(ContourLoading, TheArrayGivesTheTrianglesAndLinesOfTheSortedList) {
   list.FindMinZMaxZ(low, high);
   EXPECT_EQ(fromArray.ModeleBas, low);
   EXPECT_EQ(fromArray.ModeleHaut, high);
+  // Levels are shared between threads at this size: the lines must still be
+  // those of the literal walk, level after level.
+  TCourbesNiveau plain(flat);
   for (double interval : {0.25, 0.1}) {
-    ASSERT_EQ(fromArray.Calcul(interval), fromList.Calcul(interval));
     std::string why;
-    ASSERT_TRUE(SameBits(fromArray.Resultat, fromList.Resultat, why)) << interval << ": " << why;
+    ASSERT_EQ(oracles::ContourLiteral(plain, interval), fromArray.Calcul(interval));
+    ASSERT_GT(plain.Resultat.size(), 100u);
+    ASSERT_TRUE(SameBits(fromArray.Resultat, plain.Resultat, why)) << interval << ": " << why;
+    ASSERT_EQ(fromArray.NiveauxFaits, plain.NiveauxFaits);
+    ASSERT_EQ(fromList.Calcul(interval), static_cast<std::int32_t>(plain.Resultat.size()));
+    ASSERT_TRUE(SameBits(fromList.Resultat, plain.Resultat, why)) << interval << ": " << why;
   }
 }
 
