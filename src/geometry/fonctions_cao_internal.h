@@ -130,6 +130,22 @@ void ForRanges(std::size_t n, Work work, std::size_t perThread = std::size_t{1} 
   for (std::thread& th : pool) th.join();
 }
 
+// Faults in, from several threads, the fresh storage that `count` more
+// items will take past the end of `items` (whose capacity must hold them),
+// so that growing it touches pages already there: page by page from one
+// thread, faulting in a few hundred megabytes took longer than filling
+// them. Only zeros are written, where no item lives yet.
+template <class Item, class Alloc>
+void FaultInTail(std::vector<Item, Alloc>& items, std::size_t count) {
+  constexpr std::size_t kPage = 4096;
+  if (items.size() + count > items.capacity()) return;
+  char* fresh = reinterpret_cast<char*>(items.data() + items.size());
+  const std::size_t pages = count * sizeof(Item) / kPage;
+  ForRanges(pages, [fresh](std::size_t from, std::size_t to) {
+    for (std::size_t page = from; page < to; ++page) static_cast<volatile char*>(fresh)[page * kPage] = 0;
+  }, 1024);
+}
+
 // QuickSort, with the two halves of large partitions sorted by two threads.
 // The partitions are made exactly as QuickSort makes them and the halves
 // are disjoint, so the order is the very one QuickSort gives.

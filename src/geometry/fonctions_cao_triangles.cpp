@@ -336,6 +336,7 @@ void TTriangleList::LoadFromVar(const platform::Variant& v, bool LoadHD, const p
       // Without handles nothing can fail: the triangles are made in place,
       // each by one thread.
       const std::size_t base = FItems.size();
+      detail::FaultInTail(FItems, n);
       FItems.resize(base + n);
       TUnTriangle* out = FItems.data() + base;
       detail::ForRanges(n, [&](std::size_t from, std::size_t to) {

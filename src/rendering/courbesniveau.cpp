@@ -251,9 +251,12 @@ TCourbesNiveau::TCourbesNiveau(const platform::Variant& AXPoints) {
     });
     const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
     zmin = {};
-    zmin_.resize(n);
-    zmax_.resize(n);
-    xyz_.resize(9 * n);
+    for (auto* packed : {&zmin_, &zmax_, &xyz_}) {
+      const std::size_t size = packed == &xyz_ ? 9 * n : n;
+      packed->reserve(size);
+      geometry::detail::FaultInTail(*packed, size);
+      packed->resize(size);
+    }
     geometry::detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
       for (std::size_t k = from; k < to; ++k) {
         TUnTriangle t;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "platform/large_pages.h"
 #include "platform/variant/variant.h"
 
 namespace vx::rendering {
@@ -93,9 +94,9 @@ class TCourbesNiveau {
   std::multiset<double> niveauxTries_;  // NiveauxFaits, sorted, for the lookups
   // The sweep: Zmin, Zmax and the vertices (9 doubles) of the triangles in
   // Zmin order, packed so that a level reads no whole triangle record.
-  std::vector<double> zmin_;
-  std::vector<double> zmax_;
-  std::vector<double> xyz_;
+  platform::LargeVector<double> zmin_;
+  platform::LargeVector<double> zmax_;
+  platform::LargeVector<double> xyz_;
 };
 
 // The smallest multiple of `interval` (> 0) that is >= low.
