@@ -91,15 +91,16 @@ void PrepareTriangle(TUnTriangle& t) {
   t.Zmax = std::max({t.Pts[0].z, t.Pts[1].z, t.Pts[2].z});
 }
 
-void TriangleCentre(TUnTriangle& t) {
-  t.Centre = TUnPoint3D{};
-  t.Centre.x = (t.Pts[0].x + t.Pts[1].x + t.Pts[2].x) / 3;
-  t.Centre.y = (t.Pts[0].y + t.Pts[1].y + t.Pts[2].y) / 3;
-  t.Centre.z = (t.Pts[0].z + t.Pts[1].z + t.Pts[2].z) / 3;
+TUnPoint3D TriangleCentre(const TUnTriangle& t) {
+  TUnPoint3D centre;
+  centre.x = (t.Pts[0].x + t.Pts[1].x + t.Pts[2].x) / 3;
+  centre.y = (t.Pts[0].y + t.Pts[1].y + t.Pts[2].y) / 3;
+  centre.z = (t.Pts[0].z + t.Pts[1].z + t.Pts[2].z) / 3;
+  return centre;
 }
 
-void TriangleNormal(TUnTriangle& t) {
-  t.NormaleUnite = UnitVector(Cross(VectorFromTo(t.Pts[0], t.Pts[1]), VectorFromTo(t.Pts[0], t.Pts[2])));
+TVecteur3D TriangleNormal(const TUnTriangle& t) {
+  return UnitVector(Cross(VectorFromTo(t.Pts[0], t.Pts[1]), VectorFromTo(t.Pts[0], t.Pts[2])));
 }
 
 void TriangleSlope(TUnTriangle& t) {

@@ -321,15 +321,13 @@ TEST(TriangleMeasures, AreasAndPrisms) {
   EXPECT_EQ(VolumeToPlane(t, 0), 4);
   EXPECT_EQ(VolumeToPlane(t, 3), 2);
   EXPECT_EQ(VolumeAboveLowest(t), 2);
-  TUnTriangle c = t;
-  TriangleCentre(c);
-  EXPECT_DOUBLE_EQ(c.Centre.x, 2.0 / 3);
-  EXPECT_EQ(c.Centre.z, 2);
+  const TUnPoint3D centre = TriangleCentre(t);
+  EXPECT_DOUBLE_EQ(centre.x, 2.0 / 3);
+  EXPECT_EQ(centre.z, 2);
   TUnTriangle n = T(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
   n.Pts = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)};
-  TriangleNormal(n);
-  EXPECT_EQ(n.NormaleUnite.z, 1);
-  EXPECT_EQ(n.NormaleUnite.x, 0);
+  EXPECT_EQ(TriangleNormal(n).z, 1);
+  EXPECT_EQ(TriangleNormal(n).x, 0);
 }
 
 TEST(TrianglePredicates, SameFlatAndStrictlyInside) {
