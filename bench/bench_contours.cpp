@@ -224,10 +224,12 @@ void BM_LoadAndSteps(benchmark::State& state) {
   BitHash hash;
   for (auto _ : state) {
     vx::rendering::DemarreCourbes(vx::rendering::ChargeCourbes(flat));
+    state.counters["loaded_rss_MB"] = PeakRssMB();
     const TCourbesNiveau& run = *vx::rendering::CourbesEnCours();
     const double interval = g_interval > 0 ? g_interval : (run.ModeleHaut - run.ModeleBas) / 100;
     vx::host::Session().AXData = vx::platform::MakeVarArray({vx::platform::Variant(interval)});
     vx::host::lance("181");
+    state.counters["step181_rss_MB"] = PeakRssMB();
     polylines = 0;
     for (;;) {
       vx::host::lance("182");
