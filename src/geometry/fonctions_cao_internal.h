@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -123,10 +124,18 @@ void ForRanges(std::size_t n, Work work, std::size_t perThread = std::size_t{1} 
   const std::size_t share = (n + threads - 1) / threads;
   std::vector<std::thread> pool;
   pool.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) {
+  // The first range is this thread's; a range no thread could be had for
+  // is done here too.
+  for (unsigned t = 1; t < threads; ++t) {
     const std::size_t from = t * share, to = std::min(n, from + share);
-    if (from < to) pool.emplace_back(work, from, to);
+    if (from >= to) continue;
+    try {
+      pool.emplace_back(work, from, to);
+    } catch (const std::system_error&) {
+      work(from, to);
+    }
   }
+  work(std::size_t{0}, std::min(n, share));
   for (std::thread& th : pool) th.join();
 }
 
@@ -173,7 +182,13 @@ void ParallelQuickSort(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, Compare c
       }
     } while (i <= j);
     std::thread left;
-    if (lo < j) left = std::thread([=] { ParallelQuickSort(items, lo, j, compare, depth - 1); });
+    if (lo < j) {
+      try {
+        left = std::thread([=] { ParallelQuickSort(items, lo, j, compare, depth - 1); });
+      } catch (const std::system_error&) {
+        QuickSort(items, lo, j, compare);
+      }
+    }
     --depth;
     lo = i;
     if (left.joinable()) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <cmath>
 #include <limits>
@@ -441,7 +442,13 @@ std::int32_t TCourbesNiveau::Calcul(double interval) {
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(blocks, geometry::detail::PassThreads(
                                                                                     blocks << 20, std::size_t{1} << 20)));
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // this thread takes the blocks that are left
+      }
+    }
     worker();
     for (std::thread& th : pool) th.join();
     if (failure) std::rethrow_exception(failure);
