@@ -65,10 +65,11 @@ class TCourbesNiveau {
   double ModeleHaut = 0.0;  // largest Zmax
   TOptionsCourbes Options;
   std::vector<double> NiveauxFaits;  // in processing order
-  TSegmentList Segments;             // the level being processed
+  TSegmentList Segments;             // a level's cut, for walks outside Calcul (Calcul cuts into its own)
   PolylineList Resultat;
   std::int32_t Curseur = 0;
-  // Told after each level that step 181 processes (benchmarks time levels).
+  // Told of each level that step 181 processes, in order, once its lines
+  // are in Resultat (the levels are cut first, some at the same time).
   std::function<void(double niveau)> ApresNiveau;
 
   // A done level lies within 1e-6 of `niveau`.
