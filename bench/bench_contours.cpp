@@ -9,16 +9,22 @@
 // same triangles). Without it a jittered grid of 1000 x 1000 points is
 // used. Without --interval the model's height is divided by 100.
 //
-// Counters: levels, polylines, vertices, the time of step 181 alone, and the
-// mean time of the first and of the last ten levels of the call (a level must not cost
-// more because others were done before it). The second benchmark runs the
-// same call with a hundred thousand other levels already done.
+// Counters: levels, polylines, vertices, the time of step 181 alone. Levels
+// are cut by a few threads, so a level has no time of its own; the second
+// benchmark runs the same call with a hundred thousand other levels already
+// done (a level must not cost more because others were done before it). Loading is
+// timed apart: BM_LoadTriangles is the triangle list every analysis command
+// starts from (TTriangleList::LoadFromVar), BM_LoadContours the whole of what
+// dialog 180 does before step 181 (the list, sorted by Zmin, and the
+// sweep's packed copy). Each reports the process's peak resident size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -82,12 +88,35 @@ std::vector<double> ReadTin(const std::string& path) {
   return flat;
 }
 
+// A hash of the bits of every double handed out, to tell that a change of
+// the code left the results as they were (the low 32 bits, as a counter).
+struct BitHash {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    h = (h ^ b) * 1099511628211ull;
+  }
+  double Counter() const { return static_cast<double>(h & 0xFFFFFFFFu); }
+};
+
+double PeakRssMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+const vx::platform::Variant& Flat() {
+  static const vx::platform::Variant flat =
+      vx::platform::MakeDoubleArray(g_tinPath.empty() ? JitteredGrid(1000) : ReadTin(g_tinPath));
+  return flat;
+}
+
 // The model loaded once, as dialog 180 leaves it; every iteration starts
 // from a copy of it with nothing done.
 const TCourbesNiveau& Model() {
   static std::unique_ptr<TCourbesNiveau> model = [] {
-    std::vector<double> flat = g_tinPath.empty() ? JitteredGrid(1000) : ReadTin(g_tinPath);
-    return vx::rendering::ChargeCourbes(vx::platform::MakeDoubleArray(std::move(flat)));
+    return vx::rendering::ChargeCourbes(Flat());
   }();
   return *model;
 }
@@ -98,66 +127,129 @@ void RunSteps(benchmark::State& state, int alreadyDone) {
   using Clock = std::chrono::steady_clock;
   const TCourbesNiveau& model = Model();
   const double interval = Interval();
-  std::vector<double> levelMs;
+  std::size_t levels = 0;
   std::int64_t polylines = 0, vertices = 0;
   double stepMs = 0;
+  BitHash hash;
   for (auto _ : state) {
     state.PauseTiming();
-    auto run = std::make_unique<TCourbesNiveau>(model.Triangles);
+    auto run = std::make_unique<TCourbesNiveau>(model);
     // Levels of other orders, each between two levels of this interval.
     const double first = vx::rendering::PremierNiveau(model.ModeleBas, interval);
     for (int k = 0; k < alreadyDone; ++k) {
       run->AjouteNiveauFait(first + interval * (static_cast<double>(k % 100) + 0.25) +
                             0.5 * interval * static_cast<double>(k / 100) / 1000);
     }
-    levelMs.clear();
-    auto last = Clock::now();
-    run->ApresNiveau = [&](double) {
-      const auto now = Clock::now();
-      levelMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-      last = now;
-    };
+    levels = 0;
+    run->ApresNiveau = [&](double) { ++levels; };
     vx::rendering::DemarreCourbes(std::move(run));
     vx::host::Session().AXData = vx::platform::MakeVarArray({vx::platform::Variant(interval)});
     polylines = vertices = 0;
+    hash = BitHash{};
     state.ResumeTiming();
 
-    last = Clock::now();
-    const auto start = last;
+    const auto start = Clock::now();
     vx::host::lance("181");
     stepMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     for (;;) {
       vx::host::lance("182");
       if (vx::host::Session().resultat == 0) break;
       ++polylines;
-      vertices += static_cast<std::int64_t>(vx::host::Session().AXPoints.Array()->Count() / 3);
+      const vx::platform::SafeArray* got = vx::host::Session().AXPoints.Array();
+      vertices += static_cast<std::int64_t>(got->Count() / 3);
+      state.PauseTiming();
+      for (std::size_t k = 0; k < got->Count(); ++k) hash.Add(got->GetDouble(k));
+      state.ResumeTiming();
     }
 
     state.PauseTiming();
     vx::host::lance("183");
     state.ResumeTiming();
   }
-  const std::size_t n = levelMs.size();
-  auto mean = [&](std::size_t from, std::size_t to) {
-    double s = 0;
-    for (std::size_t i = from; i < to; ++i) s += levelMs[i];
-    return to > from ? s / static_cast<double>(to - from) : 0.0;
-  };
-  state.counters["triangles"] = model.Triangles.Count();
-  state.counters["levels"] = static_cast<double>(n);
+  state.counters["triangles"] = model.Count();
+  state.counters["levels"] = static_cast<double>(levels);
   state.counters["polylines"] = static_cast<double>(polylines);
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["step181_ms"] = stepMs;
-  if (n >= 20) {
-    // The first level also gathers the triangles below it: leave it out.
-    state.counters["first10_ms"] = mean(1, 11);
-    state.counters["last10_ms"] = mean(n - 10, n);
-  }
+  state.counters["result_hash"] = hash.Counter();
+  state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 void BM_Steps181And182(benchmark::State& state) { RunSteps(state, 0); }
 void BM_Steps181And182_AfterManyDoneLevels(benchmark::State& state) { RunSteps(state, 100000); }
 
+void BM_LoadTriangles(benchmark::State& state) {
+  const vx::platform::Variant& flat = Flat();
+  std::int64_t count = 0;
+  BitHash hash;
+  for (auto _ : state) {
+    vx::geometry::TTriangleList list(vx::geometry::CompareTrianglesXY);
+    list.LoadFromVar(flat, false);
+    count = list.Count();
+    benchmark::DoNotOptimize(list.Items().data());
+    state.PauseTiming();
+    hash = BitHash{};
+    for (const vx::geometry::TUnTriangle& t : list.Items()) {
+      for (const auto& p : t.Pts) hash.Add(p.x), hash.Add(p.y), hash.Add(p.z);
+      for (double v : {t.Xmin, t.Xmax, t.Ymin, t.Ymax, t.Zmin, t.Zmax}) hash.Add(v);
+    }
+    list.Clear();
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = static_cast<double>(count);
+  state.counters["result_hash"] = hash.Counter();
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+void BM_LoadContours(benchmark::State& state) {
+  const vx::platform::Variant& flat = Flat();
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    std::unique_ptr<TCourbesNiveau> run = vx::rendering::ChargeCourbes(flat);
+    count = run->Count();
+    state.PauseTiming();
+    run.reset();
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = static_cast<double>(count);
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+// What a user waits for and what the process holds: the array loaded as
+// dialog 180 loads it, then steps 181 and 182. Run alone (a filter that
+// matches only it) for its peak resident size to be the run's own.
+void BM_LoadAndSteps(benchmark::State& state) {
+  const vx::platform::Variant& flat = Flat();
+  std::int64_t polylines = 0;
+  BitHash hash;
+  for (auto _ : state) {
+    vx::rendering::DemarreCourbes(vx::rendering::ChargeCourbes(flat));
+    state.counters["loaded_rss_MB"] = PeakRssMB();
+    const TCourbesNiveau& run = *vx::rendering::CourbesEnCours();
+    const double interval = g_interval > 0 ? g_interval : (run.ModeleHaut - run.ModeleBas) / 100;
+    vx::host::Session().AXData = vx::platform::MakeVarArray({vx::platform::Variant(interval)});
+    vx::host::lance("181");
+    state.counters["step181_rss_MB"] = PeakRssMB();
+    polylines = 0;
+    for (;;) {
+      vx::host::lance("182");
+      if (vx::host::Session().resultat == 0) break;
+      ++polylines;
+      const vx::platform::SafeArray* got = vx::host::Session().AXPoints.Array();
+      state.PauseTiming();
+      for (std::size_t k = 0; k < got->Count(); ++k) hash.Add(got->GetDouble(k));
+      state.ResumeTiming();
+    }
+    vx::host::lance("183");
+  }
+  state.counters["polylines"] = static_cast<double>(polylines);
+  state.counters["result_hash"] = hash.Counter();
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+BENCHMARK(BM_LoadAndSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadTriangles)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_LoadContours)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Steps181And182)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Steps181And182_AfterManyDoneLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,7 +11,8 @@ gets an interval of (high - low) / (K + 1); matplotlib gets the levels the
 engine walks with it (the first multiple not below low, then repeated
 addition while below high).
 
-Prints both times and their ratio. matplotlib is timed twice: the whole
+Prints both times and their ratio, and the engine's time with the loading
+of the triangles (dialog 180's load of the array) and its peak resident size. matplotlib is timed twice: the whole
 tricontour call on a fresh Triangulation (what a user runs), and its
 contour generator alone once its one-time set-up is done.
 """
@@ -102,6 +103,12 @@ def main():
         check=True, capture_output=True, text=True).stdout
     bench = json.loads(out)["benchmarks"][0]
     ours = bench["real_time"] / 1000.0  # ms -> s
+    out = subprocess.run(
+        [exe, f"--tin={tin}", f"--interval={interval!r}", "--benchmark_filter=BM_LoadAndSteps",
+         "--benchmark_format=json"],
+        check=True, capture_output=True, text=True).stdout
+    whole = json.loads(out)["benchmarks"][0]
+    ours_loaded = whole["real_time"] / 1000.0
     if not args.keep:
         os.remove(tin)
 
@@ -112,9 +119,11 @@ def main():
     print(f"engine steps 181 + 182:                      {ours:.3f} s "
           f"({1000 * ours / len(levels):.1f} ms a level; {int(bench['levels'])} levels, "
           f"{int(bench['polylines'])} polylines, {int(bench['vertices'])} vertices)")
+    print(f"engine with loading the triangles:           {ours_loaded:.3f} s "
+          f"(peak resident {whole['peak_rss_MB']:.0f} MB)")
     print(f"ratio engine / tricontour: {ours / mpl_tricontour:.3f}")
     print(f"ratio engine / generator:  {ours / mpl_generator:.3f}")
-    print(f"engine level time, first 10 / last 10: {bench['first10_ms']:.2f} / {bench['last10_ms']:.2f} ms")
+    print(f"ratio engine with loading / generator: {ours_loaded / mpl_generator:.3f}")
     return 0
 
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "geometry/fonctions_cao_points.h"
@@ -100,6 +102,109 @@ inline void ApplyOrder(std::vector<Item, Alloc>& items, const std::vector<Key>& 
       items[to] = std::move(items[source]);
     }
   }
+}
+
+// The threads a pass over `n` independent items is shared between: one for
+// small passes, at most 8 (the machine is shared with the CAD application).
+inline unsigned PassThreads(std::size_t n, std::size_t perThread = std::size_t{1} << 16) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t wanted = std::max<std::size_t>(1, n / perThread);
+  return static_cast<unsigned>(std::min<std::size_t>({wanted, hardware, 8}));
+}
+
+// work(from, to) on consecutive ranges covering [0, n). Each item must be
+// written by one range only, so the result does not depend on the threads.
+template <class Work>
+void ForRanges(std::size_t n, Work work, std::size_t perThread = std::size_t{1} << 16) {
+  const unsigned threads = PassThreads(n, perThread);
+  if (threads <= 1) {
+    if (n > 0) work(std::size_t{0}, n);
+    return;
+  }
+  const std::size_t share = (n + threads - 1) / threads;
+  std::vector<std::thread> pool;
+  pool.reserve(threads);
+  // The first range is this thread's; a range no thread could be had for
+  // is done here too.
+  for (unsigned t = 1; t < threads; ++t) {
+    const std::size_t from = t * share, to = std::min(n, from + share);
+    if (from >= to) continue;
+    try {
+      pool.emplace_back(work, from, to);
+    } catch (const std::system_error&) {
+      work(from, to);
+    }
+  }
+  work(std::size_t{0}, std::min(n, share));
+  for (std::thread& th : pool) th.join();
+}
+
+// Faults in, from several threads, the fresh storage that `count` more
+// items will take past the end of `items` (whose capacity must hold them),
+// so that growing it touches pages already there: page by page from one
+// thread, faulting in a few hundred megabytes took longer than filling
+// them. Only zeros are written, where no item lives yet.
+template <class Item, class Alloc>
+void FaultInTail(std::vector<Item, Alloc>& items, std::size_t count) {
+  constexpr std::size_t kPage = 4096;
+  if (items.size() + count > items.capacity()) return;
+  char* fresh = reinterpret_cast<char*>(items.data() + items.size());
+  const std::size_t pages = count * sizeof(Item) / kPage;
+  ForRanges(pages, [fresh](std::size_t from, std::size_t to) {
+    for (std::size_t page = from; page < to; ++page) static_cast<volatile char*>(fresh)[page * kPage] = 0;
+  }, 1024);
+}
+
+// QuickSort, with the two halves of large partitions sorted by two threads.
+// The partitions are made exactly as QuickSort makes them and the halves
+// are disjoint, so the order is the very one QuickSort gives.
+template <class T, class Compare>
+void ParallelQuickSort(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, Compare compare, int depth) {
+  constexpr std::ptrdiff_t kAlone = 1 << 15;
+  while (lo < hi) {
+    if (depth <= 0 || hi - lo < kAlone) {
+      QuickSort(items, lo, hi, compare);
+      return;
+    }
+    const T pivot = items[lo + (hi - lo) / 2];
+    std::ptrdiff_t i = lo;
+    std::ptrdiff_t j = hi;
+    do {
+      while (i < hi && compare(items[i], pivot) == -1) ++i;
+      while (j > lo && compare(items[j], pivot) == 1) --j;
+      if (i <= j) {
+        if (i != j) {
+          using std::swap;
+          swap(items[i], items[j]);
+        }
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    std::thread left;
+    if (lo < j) {
+      try {
+        left = std::thread([=] { ParallelQuickSort(items, lo, j, compare, depth - 1); });
+      } catch (const std::system_error&) {
+        QuickSort(items, lo, j, compare);
+      }
+    }
+    --depth;
+    lo = i;
+    if (left.joinable()) {
+      if (lo < hi) ParallelQuickSort(items, lo, hi, compare, depth);
+      left.join();
+      return;
+    }
+  }
+}
+
+template <class T, class Compare>
+void ParallelQuickSort(std::span<T> items, Compare compare) {
+  if (items.size() < 2) return;
+  int depth = 0;
+  for (unsigned t = PassThreads(items.size(), std::size_t{1} << 17); t > 1; t /= 2) ++depth;
+  ParallelQuickSort(items.data(), 0, static_cast<std::ptrdiff_t>(items.size()) - 1, compare, depth);
 }
 
 }  // namespace vx::geometry::detail

@@ -91,15 +91,16 @@ void PrepareTriangle(TUnTriangle& t) {
   t.Zmax = std::max({t.Pts[0].z, t.Pts[1].z, t.Pts[2].z});
 }
 
-void TriangleCentre(TUnTriangle& t) {
-  t.Centre = TUnPoint3D{};
-  t.Centre.x = (t.Pts[0].x + t.Pts[1].x + t.Pts[2].x) / 3;
-  t.Centre.y = (t.Pts[0].y + t.Pts[1].y + t.Pts[2].y) / 3;
-  t.Centre.z = (t.Pts[0].z + t.Pts[1].z + t.Pts[2].z) / 3;
+TUnPoint3D TriangleCentre(const TUnTriangle& t) {
+  TUnPoint3D centre;
+  centre.x = (t.Pts[0].x + t.Pts[1].x + t.Pts[2].x) / 3;
+  centre.y = (t.Pts[0].y + t.Pts[1].y + t.Pts[2].y) / 3;
+  centre.z = (t.Pts[0].z + t.Pts[1].z + t.Pts[2].z) / 3;
+  return centre;
 }
 
-void TriangleNormal(TUnTriangle& t) {
-  t.NormaleUnite = UnitVector(Cross(VectorFromTo(t.Pts[0], t.Pts[1]), VectorFromTo(t.Pts[0], t.Pts[2])));
+TVecteur3D TriangleNormal(const TUnTriangle& t) {
+  return UnitVector(Cross(VectorFromTo(t.Pts[0], t.Pts[1]), VectorFromTo(t.Pts[0], t.Pts[2])));
 }
 
 void TriangleSlope(TUnTriangle& t) {
@@ -281,7 +282,7 @@ void TTriangleList::Sort() {
     for (std::size_t i = 0; i < FItems.size(); ++i) {
       keys[i] = SortKey{FItems[i].*first, second ? FItems[i].*second : 0.0, static_cast<std::int32_t>(i)};
     }
-    QuickSort(std::span<SortKey>(keys), compare);
+    detail::ParallelQuickSort(std::span<SortKey>(keys), compare);
     detail::ApplyOrder(FItems, keys);
   };
   if (FOrdering == &CompareTrianglesXY) {
@@ -293,6 +294,17 @@ void TTriangleList::Sort() {
   } else {
     QuickSort(std::span<TUnTriangle>(FItems), FOrdering);
   }
+}
+
+std::vector<std::int32_t> ZminOrder(std::span<const double> zmin) {
+  std::vector<SortKey> keys(zmin.size());
+  detail::ForRanges(zmin.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) keys[i] = SortKey{zmin[i], 0.0, static_cast<std::int32_t>(i)};
+  });
+  detail::ParallelQuickSort(std::span<SortKey>(keys), [](const SortKey& L, const SortKey& R) { return CompareKeysA(L, R); });
+  std::vector<std::int32_t> order(zmin.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = keys[k].index;
+  return order;
 }
 
 bool TTriangleList::BinarySearch(const TUnTriangle& item, std::int32_t& index) const {
@@ -321,6 +333,27 @@ void TTriangleList::LoadFromVar(const platform::Variant& v, bool LoadHD, const p
     }
     const platform::SafeArray* handles = LoadHD ? AXData.Array() : nullptr;
     detail::ReserveForAppend(FItems, FItems.size() + n);
+    if (!LoadHD) {
+      // Without handles nothing can fail: the triangles are made in place,
+      // each by one thread.
+      const std::size_t base = FItems.size();
+      detail::FaultInTail(FItems, n);
+      FItems.resize(base + n);
+      TUnTriangle* out = FItems.data() + base;
+      detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+          TUnTriangle& t = out[i];
+          for (std::size_t k = 0; k < 3; ++k) {
+            const double* c = d + 9 * i + 3 * k;
+            t.Pts[k].x = c[0];
+            t.Pts[k].y = c[1];
+            t.Pts[k].z = c[2];
+          }
+          PrepareTriangle(t);
+        }
+      });
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
       TUnTriangle t;
       for (std::size_t k = 0; k < 3; ++k) {

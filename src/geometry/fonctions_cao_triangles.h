@@ -17,8 +17,6 @@ namespace vx::geometry {
 
 struct TUnTriangle {
   std::array<TUnPoint3D, 3> Pts{};
-  TUnPoint3D Centre;
-  TVecteur3D NormaleUnite;
   double Xmin = 0.0;
   double Xmax = 0.0;
   double Ymin = 0.0;
@@ -48,8 +46,10 @@ void SortVerticesXY(TUnTriangle& t);
 // XY order, then the bounds (Xmin and Xmax are the x of the first and last
 // vertex in that order). The derived fields are left alone.
 void PrepareTriangle(TUnTriangle& t);
-void TriangleCentre(TUnTriangle& t);
-void TriangleNormal(TUnTriangle& t);
+// The centre and the unit normal are worked out by the few commands that
+// use them, rather than kept in every triangle of every list.
+TUnPoint3D TriangleCentre(const TUnTriangle& t);
+TVecteur3D TriangleNormal(const TUnTriangle& t);
 void TriangleSlope(TUnTriangle& t);
 double SlopeMagnitude(const TUnTriangle& t);
 // +infinity when p is outside t.
@@ -64,6 +64,11 @@ bool PointInTriangleStrict(const TUnPoint3D& a, const TUnPoint3D& b, const TUnPo
 bool SegmentCutsTriangle(const TUnTriangle& t, const TUnPoint3D& s0, const TUnPoint3D& s1, TUnPoint3D& X);
 TPointList TriangleIntersection(const TUnTriangle& t1, const TUnTriangle& t2);
 TPointList SegmentTriangleCrossings(const TUnTriangle& t, const TUnPoint3D& s0, const TUnPoint3D& s1);
+
+// The order TTriangleList::Sort puts a CompareTrianglesZ list in, for a
+// list whose triangles have these Zmin (in list order): element k is the
+// list index of the triangle that ends at k.
+std::vector<std::int32_t> ZminOrder(std::span<const double> zmin);
 
 // --- TTriangleList --------------------------------------------------------------
 // The ordering is chosen once, when the list is made; every sort uses it.

@@ -1,10 +1,16 @@
 #include "rendering/courbesniveau.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "geometry/fonctions_cao_internal.h"
 #include "platform/engine_error.h"
 
 namespace vx::rendering {
@@ -201,29 +207,99 @@ void SimplifiePolyligne(TPointList& pl, double tol) {
 
 // --- The run ---------------------------------------------------------------------------
 
-TCourbesNiveau::TCourbesNiveau(TTriangleList triangles) : Triangles(std::move(triangles)) {
-  if (Triangles.Count() == 0) {
-    throw EngineError(
-        "The contour lines need the model's triangles in AXPoints (9 coordinates per triangle), but none was "
-        "passed");
+namespace {
+
+[[noreturn]] void NoTriangle() {
+  throw EngineError(
+      "The contour lines need the model's triangles in AXPoints (9 coordinates per triangle), but none was "
+      "passed");
+}
+
+}  // namespace
+
+TCourbesNiveau::TCourbesNiveau(const TTriangleList& triangles) {
+  const std::span<const TUnTriangle> items = triangles.Items();
+  if (items.empty()) NoTriangle();
+  std::vector<double> zmin(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) zmin[i] = items[i].Zmin;
+  const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
+  const std::size_t n = items.size();
+  zmin_.resize(n);
+  zmax_.resize(n);
+  xyz_.resize(9 * n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TUnTriangle& t = items[static_cast<std::size_t>(order[k])];
+    zmin_[k] = t.Zmin;
+    zmax_[k] = t.Zmax;
+    double* c = &xyz_[9 * k];
+    for (const TUnPoint3D& p : t.Pts) *c++ = p.x, *c++ = p.y, *c++ = p.z;
   }
-  if (Triangles.Ordering() != &geometry::CompareTrianglesZ) {
-    TTriangleList byZ(geometry::CompareTrianglesZ);
-    byZ.Reserve(static_cast<std::size_t>(Triangles.Count()));
-    for (const TUnTriangle& t : Triangles.Items()) byZ.Add(t);
-    Triangles = std::move(byZ);
+  Finish();
+}
+
+TCourbesNiveau::TCourbesNiveau(const platform::Variant& AXPoints) {
+  geometry::detail::ReadTriples(AXPoints, "AXPoints", [&](const double* d, std::size_t pointCount) {
+    const std::size_t n = pointCount / 3;
+    if (n == 0) NoTriangle();
+    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw EngineError("triangle list: " + std::to_string(n) + " triangles are more than a list can hold");
+    }
+    // The lowest altitude does not depend on the order of the vertices, so
+    // the order is found before any triangle is made.
+    std::vector<double> zmin(n);
+    geometry::detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) zmin[i] = std::min({d[9 * i + 2], d[9 * i + 5], d[9 * i + 8]});
+    });
+    const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
+    zmin = {};
+    for (auto* packed : {&zmin_, &zmax_, &xyz_}) {
+      const std::size_t size = packed == &xyz_ ? 9 * n : n;
+      packed->reserve(size);
+      geometry::detail::FaultInTail(*packed, size);
+      packed->resize(size);
+    }
+    geometry::detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        TUnTriangle t;
+        const double* c = d + 9 * static_cast<std::size_t>(order[k]);
+        for (TUnPoint3D& p : t.Pts) p.x = *c++, p.y = *c++, p.z = *c++;
+        geometry::PrepareTriangle(t);
+        zmin_[k] = t.Zmin;
+        zmax_[k] = t.Zmax;
+        double* o = &xyz_[9 * k];
+        for (const TUnPoint3D& p : t.Pts) *o++ = p.x, *o++ = p.y, *o++ = p.z;
+      }
+    });
+  });
+  Finish();
+}
+
+void TCourbesNiveau::Finish() {
+  // As the list finds them: in Zmin order, the first of equal extremes kept.
+  ModeleBas = zmin_[0];
+  ModeleHaut = zmax_[0];
+  for (std::size_t k = 0; k < zmin_.size(); ++k) {
+    if (zmin_[k] < ModeleBas) ModeleBas = zmin_[k];
+    if (zmax_[k] > ModeleHaut) ModeleHaut = zmax_[k];
   }
-  Triangles.SortByZ();
-  Triangles.FindMinZMaxZ(ModeleBas, ModeleHaut);
-  const auto n = static_cast<std::size_t>(Triangles.Count());
-  zmin_.reserve(n);
-  zmax_.reserve(n);
-  xyz_.reserve(9 * n);
-  for (const TUnTriangle& t : Triangles.Items()) {
-    zmin_.push_back(t.Zmin);
-    zmax_.push_back(t.Zmax);
-    for (const TUnPoint3D& p : t.Pts) xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
+}
+
+TUnTriangle TCourbesNiveau::Triangle(std::int32_t i) const {
+  if (i < 0 || i >= Count()) {
+    throw EngineError("contour lines: triangle " + std::to_string(i) + " is out of range (the model holds " +
+                      std::to_string(Count()) + " triangles)");
   }
+  const auto k = static_cast<std::size_t>(i);
+  TUnTriangle t;
+  const double* c = &xyz_[9 * k];
+  for (TUnPoint3D& p : t.Pts) p.x = *c++, p.y = *c++, p.z = *c++;
+  t.Xmin = t.Pts[0].x;
+  t.Xmax = t.Pts[2].x;
+  t.Ymin = std::min({t.Pts[0].y, t.Pts[1].y, t.Pts[2].y});
+  t.Ymax = std::max({t.Pts[0].y, t.Pts[1].y, t.Pts[2].y});
+  t.Zmin = zmin_[k];
+  t.Zmax = zmax_[k];
+  return t;
 }
 
 bool TCourbesNiveau::NiveauFait(double niveau) const {
@@ -241,33 +317,28 @@ void TCourbesNiveau::AjouteNiveauFait(double niveau) {
   niveauxTries_.insert(niveau);
 }
 
-void TCourbesNiveau::FinishLevel(double niveau) {
-  if (Segments.Count() > 0) {
-    PolylineList lines = geometry::SegmentsToPolylines(Segments);
-    for (TPointList& pl : lines) {
-      if (Options.PolyLissees && Options.LissageInterne) {
-        LissePolyligne(pl, Options.Densite);
-        if (Options.Simplifier && pl.Count() > 2) SimplifiePolyligne(pl, Options.Tolerance);
-      }
-      Resultat.push_back(std::move(pl));
+PolylineList TCourbesNiveau::Lignes(TSegmentList& segments) const {
+  PolylineList out;
+  if (segments.Count() == 0) return out;
+  PolylineList lines = geometry::SegmentsToPolylines(segments);
+  for (TPointList& pl : lines) {
+    if (Options.PolyLissees && Options.LissageInterne) {
+      LissePolyligne(pl, Options.Densite);
+      if (Options.Simplifier && pl.Count() > 2) SimplifiePolyligne(pl, Options.Tolerance);
     }
+    out.push_back(std::move(pl));
   }
-  AjouteNiveauFait(niveau);
-  if (ApresNiveau) ApresNiveau(niveau);
+  return out;
 }
 
-template <class CutLevel>
-std::int32_t TCourbesNiveau::RunLevels(double interval, CutLevel cutLevel) {
+std::vector<double> TCourbesNiveau::Niveaux(double interval) const {
   if (!std::isfinite(interval)) {
     throw EngineError("Step 181 of the contour lines needs a contour interval in AXData[0]; " + Number(interval) +
                       " is not one");
   }
-  if (!(interval > 0)) {
-    // No multiple of the interval can be reached by adding it: no level.
-    Resultat.clear();
-    Curseur = 0;
-    return 0;
-  }
+  std::vector<double> levels;
+  // No multiple of the interval can be reached by adding it: no level.
+  if (!(interval > 0)) return levels;
   double low = 0.0;
   double high = 0.0;
   Bornes(*this, low, high);
@@ -283,52 +354,112 @@ std::int32_t TCourbesNiveau::RunLevels(double interval, CutLevel cutLevel) {
     const double magnitude = std::max(std::abs(first), std::abs(high));
     if (interval < Ulp(magnitude)) throw tooMany();
   }
-
-  Resultat.clear();
-  Curseur = 0;
   for (double niveau = first; niveau < high; niveau = niveau + interval) {
-    Segments.Clear();
     if (NiveauFait(niveau)) continue;
-    cutLevel(niveau);
-    FinishLevel(niveau);
+    // A level of this walk counts as done for the levels after it; they only
+    // rise, so only the last ones can lie within the tolerance.
+    bool fait = false;
+    for (auto it = levels.rbegin(); it != levels.rend() && *it >= niveau - 2 * kTolNiveau; ++it) {
+      if (EqualTol(niveau, *it, kTolNiveau)) {
+        fait = true;
+        break;
+      }
+    }
+    if (!fait) levels.push_back(niveau);
   }
-  Segments.Clear();
-  return static_cast<std::int32_t>(Resultat.size());
+  return levels;
 }
 
-std::int32_t TCourbesNiveau::Calcul(double interval) {
+void TCourbesNiveau::CoupeNiveaux(std::span<const double> levels, std::span<PolylineList> out) const {
   // The triangles that span the level, in list order. Levels only go up, so
   // a triangle joins once (when the level reaches its Zmin: the list is in
   // Zmin order, so it comes after every one already in) and leaves once
-  // (when the level passes its Zmax).
-  actifs_.clear();
+  // (when the level passes its Zmax). Starting at any level gives the set
+  // the sweep from the lowest would have there.
+  std::vector<std::int32_t> actifs;
   std::int32_t next = 0;
-  const std::int32_t n = Triangles.Count();
-  const auto cut = [&](double niveau) {
+  const std::int32_t n = Count();
+  TSegmentList segments;
+  TUnSegment seg;
+  TUnPoint3D v[3];
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    const double niveau = levels[l];
     std::size_t kept = 0;
-    for (const std::int32_t i : actifs_) {
-      if (!(zmax_[static_cast<std::size_t>(i)] < niveau)) actifs_[kept++] = i;
+    for (const std::int32_t i : actifs) {
+      if (!(zmax_[static_cast<std::size_t>(i)] < niveau)) actifs[kept++] = i;
     }
-    actifs_.resize(kept);
+    actifs.resize(kept);
     for (; next < n && !(zmin_[static_cast<std::size_t>(next)] > niveau); ++next) {
-      if (!(zmax_[static_cast<std::size_t>(next)] < niveau)) actifs_.push_back(next);
+      if (!(zmax_[static_cast<std::size_t>(next)] < niveau)) actifs.push_back(next);
     }
-    TUnSegment seg;
-    TUnPoint3D v[3];
-    for (const std::int32_t i : actifs_) {
+    segments.Clear();
+    for (const std::int32_t i : actifs) {
       const double* c = &xyz_[9 * static_cast<std::size_t>(i)];
       for (int k = 0; k < 3; ++k) {
         v[k].x = c[3 * k];
         v[k].y = c[3 * k + 1];
         v[k].z = c[3 * k + 2];
       }
-      if (CoupeSommets(v[0], v[1], v[2], niveau, seg)) Segments.Add(seg);
+      if (CoupeSommets(v[0], v[1], v[2], niveau, seg)) segments.Add(seg);
     }
-  };
-  const std::int32_t count = RunLevels(interval, cut);
-  actifs_.clear();
-  actifs_.shrink_to_fit();
-  return count;
+    out[l] = Lignes(segments);
+  }
+}
+
+std::int32_t TCourbesNiveau::Calcul(double interval) {
+  const std::vector<double> levels = Niveaux(interval);
+  Resultat.clear();
+  Curseur = 0;
+  Segments.Clear();
+  // Each level is cut and chained on its own, so blocks of levels go to a
+  // few threads; the lines are then taken level by level, in the order of
+  // the walk, as one thread would give them.
+  std::vector<PolylineList> lines(levels.size());
+  const std::size_t blocks = std::min<std::size_t>(levels.size(), 4 * geometry::detail::PassThreads(
+                                                                         static_cast<std::size_t>(Count()) * levels.size(),
+                                                                         std::size_t{1} << 20));
+  if (blocks <= 1) {
+    CoupeNiveaux(levels, lines);
+  } else {
+    std::atomic<std::size_t> nextBlock{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto worker = [&] {
+      for (;;) {
+        const std::size_t b = nextBlock.fetch_add(1);
+        if (b >= blocks) return;
+        const std::size_t from = b * levels.size() / blocks, to = (b + 1) * levels.size() / blocks;
+        try {
+          CoupeNiveaux(std::span<const double>(levels).subspan(from, to - from),
+                       std::span<PolylineList>(lines).subspan(from, to - from));
+        } catch (...) {
+          const std::lock_guard<std::mutex> hold(failureLock);
+          if (!failure) failure = std::current_exception();
+          return;
+        }
+      }
+    };
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(blocks, geometry::detail::PassThreads(
+                                                                                    blocks << 20, std::size_t{1} << 20)));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // this thread takes the blocks that are left
+      }
+    }
+    worker();
+    for (std::thread& th : pool) th.join();
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    for (TPointList& pl : lines[l]) Resultat.push_back(std::move(pl));
+    lines[l] = PolylineList{};
+    AjouteNiveauFait(levels[l]);
+    if (ApresNiveau) ApresNiveau(levels[l]);
+  }
+  return static_cast<std::int32_t>(Resultat.size());
 }
 
 }  // namespace vx::rendering

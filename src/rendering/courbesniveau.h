@@ -14,9 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "platform/large_pages.h"
+#include "platform/variant/variant.h"
 
 namespace vx::rendering {
 
@@ -48,17 +51,25 @@ class TCourbesNiveau {
  public:
   // Takes the triangles (at least one), sorts them by Zmin and finds the
   // model's extent. The triangles are not to be changed afterwards.
-  explicit TCourbesNiveau(TTriangleList triangles);
+  explicit TCourbesNiveau(const TTriangleList& triangles);
+  // The same from a triangle-layout array (9 coordinates per triangle, as
+  // TTriangleList::LoadFromVar reads it), without a list of records: the
+  // run holds only the packed copy of the sweep.
+  explicit TCourbesNiveau(const platform::Variant& AXPoints);
 
-  TTriangleList Triangles{geometry::CompareTrianglesZ};
+  // The triangles in Zmin order, as the list sorted by Zmin holds them
+  // (vertices, bounds).
+  std::int32_t Count() const { return static_cast<std::int32_t>(zmin_.size()); }
+  TUnTriangle Triangle(std::int32_t i) const;
   double ModeleBas = 0.0;   // smallest Zmin
   double ModeleHaut = 0.0;  // largest Zmax
   TOptionsCourbes Options;
   std::vector<double> NiveauxFaits;  // in processing order
-  TSegmentList Segments;             // the level being processed
+  TSegmentList Segments;             // a level's cut, for walks outside Calcul (Calcul cuts into its own)
   PolylineList Resultat;
   std::int32_t Curseur = 0;
-  // Told after each level that step 181 processes (benchmarks time levels).
+  // Told of each level that step 181 processes, in order, once its lines
+  // are in Resultat (the levels are cut first, some at the same time).
   std::function<void(double niveau)> ApresNiveau;
 
   // A done level lies within 1e-6 of `niveau`.
@@ -73,17 +84,20 @@ class TCourbesNiveau {
   std::int32_t Calcul(double interval);
 
  private:
-  template <class CutLevel>
-  std::int32_t RunLevels(double interval, CutLevel cutLevel);
-  void FinishLevel(double niveau);
+  void Finish();
+  // The levels a Calcul walks and cuts, in order (the done ones left out).
+  std::vector<double> Niveaux(double interval) const;
+  // Cuts and chains each of the rising levels; out[k] gets the lines of
+  // levels[k].
+  void CoupeNiveaux(std::span<const double> levels, std::span<PolylineList> out) const;
+  PolylineList Lignes(TSegmentList& segments) const;
 
   std::multiset<double> niveauxTries_;  // NiveauxFaits, sorted, for the lookups
   // The sweep: Zmin, Zmax and the vertices (9 doubles) of the triangles in
-  // list order, packed so that a level reads no whole triangle record.
-  std::vector<double> zmin_;
-  std::vector<double> zmax_;
-  std::vector<double> xyz_;
-  std::vector<std::int32_t> actifs_;  // triangles spanning the level, in list order
+  // Zmin order, packed so that a level reads no whole triangle record.
+  platform::LargeVector<double> zmin_;
+  platform::LargeVector<double> zmax_;
+  platform::LargeVector<double> xyz_;
 };
 
 // The smallest multiple of `interval` (> 0) that is >= low.

@@ -34,9 +34,7 @@ TCourbesNiveau* CourbesEnCours() { return State().run.get(); }
 
 std::unique_ptr<TCourbesNiveau> ChargeCourbes(const platform::Variant& AXPoints) {
   LibereCourbes();
-  TTriangleList triangles(geometry::CompareTrianglesZ);
-  triangles.LoadFromVar(AXPoints, false);
-  return std::make_unique<TCourbesNiveau>(std::move(triangles));
+  return std::make_unique<TCourbesNiveau>(AXPoints);
 }
 
 void DemarreCourbes(std::unique_ptr<TCourbesNiveau> run) { State().run = std::move(run); }

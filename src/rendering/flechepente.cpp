@@ -72,11 +72,7 @@ TFlechesPente::TFlechesPente(TTriangleList triangles) : Triangles(geometry::Comp
     Triangles.Reserve(static_cast<std::size_t>(triangles.Count()));
     for (const geometry::TUnTriangle& t : triangles.Items()) Triangles.Add(t);
   }
-  for (geometry::TUnTriangle& t : Triangles.Items()) {
-    geometry::TriangleSlope(t);
-    geometry::TriangleCentre(t);
-    geometry::TriangleNormal(t);
-  }
+  for (geometry::TUnTriangle& t : Triangles.Items()) geometry::TriangleSlope(t);
   Triangles.Sort();
   Pentes.reserve(static_cast<std::size_t>(Triangles.Count()));
   for (const geometry::TUnTriangle& t : Triangles.Items()) {
@@ -94,8 +90,10 @@ TFlechesPente::TFlechesPente(TTriangleList triangles) : Triangles(geometry::Comp
     pentesListe_[i] = t.Pente;
     double* p = &packed_[9 * i];
     p[0] = t.Pente, p[1] = t.Pente0, p[2] = t.AngRad;
-    p[3] = t.Centre.x, p[4] = t.Centre.y, p[5] = t.Centre.z;
-    p[6] = t.NormaleUnite.x, p[7] = t.NormaleUnite.y, p[8] = t.NormaleUnite.z;
+    const geometry::TUnPoint3D centre = geometry::TriangleCentre(t);
+    const geometry::TVecteur3D normale = geometry::TriangleNormal(t);
+    p[3] = centre.x, p[4] = centre.y, p[5] = centre.z;
+    p[6] = normale.x, p[7] = normale.y, p[8] = normale.z;
   }
   NouvelleSerie();
 }

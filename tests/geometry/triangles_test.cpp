@@ -6,6 +6,7 @@
 #include <random>
 
 #include "geometry/fonctions_cao.h"
+#include "geometry/fonctions_cao_internal.h"
 #include "oracles/triangle_scan_literal.h"
 #include "platform/engine_error.h"
 
@@ -117,6 +118,73 @@ TEST(TTriangleListVar, RefusesCoordinatesThatAreNotFinite) {
   EXPECT_THROW(list.LoadFromVar(MakeDoubleArray({0, 0, 0, 1, 0, 0, 0, 1, -kInf})), EngineError);
   EXPECT_THROW(list.LoadFromVar(Variant("no array")), EngineError);
   EXPECT_EQ(list.Count(), 1);
+}
+
+// Large enough that the load is shared between threads. With handles the
+// triangles are made one after the other: both must give the same records.
+TEST(TTriangleListVar, ALargeLoadGivesTheRecordsOfTheOneByOneLoad) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<int> lattice(0, 300);
+  const std::size_t n = 200'000;
+  std::vector<double> flat(9 * n);
+  // Coarse coordinates: many vertices tie in x within the tolerance.
+  for (double& v : flat) v = lattice(rng) * 0.5 + (lattice(rng) % 3) * 4e-7;
+  std::vector<std::string> names(n);
+  for (std::size_t i = 0; i < n; ++i) names[i] = std::to_string(i);
+  const Variant points = MakeDoubleArray(flat);
+  TTriangleList fast(CompareTrianglesXY);
+  fast.LoadFromVar(points);
+  TTriangleList oneByOne(CompareTrianglesXY);
+  oneByOne.LoadFromVar(points, true, Variant(SafeArray::FromStrings(names)));
+  ASSERT_EQ(fast.Count(), static_cast<std::int32_t>(n));
+  ASSERT_EQ(oneByOne.Count(), static_cast<std::int32_t>(n));
+  for (std::int32_t i = 0; i < fast.Count(); ++i) {
+    const TUnTriangle& a = fast[i];
+    const TUnTriangle& b = oneByOne[i];
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(a.Pts[k].x, b.Pts[k].x) << i;
+      ASSERT_EQ(a.Pts[k].y, b.Pts[k].y) << i;
+      ASSERT_EQ(a.Pts[k].z, b.Pts[k].z) << i;
+    }
+    ASSERT_EQ(a.Xmin, b.Xmin);
+    ASSERT_EQ(a.Ymin, b.Ymin);
+    ASSERT_EQ(a.Ymax, b.Ymax);
+    ASSERT_EQ(a.Zmin, b.Zmin);
+    ASSERT_EQ(a.Zmax, b.Zmax);
+  }
+  std::string problem;
+  EXPECT_TRUE(fast.IsValid(&problem)) << problem;
+}
+
+// The threaded sort must leave ties exactly where the plain one does, with
+// a tolerant comparison as well as an exact one.
+TEST(ParallelQuickSort, GivesTheOrderOfQuickSort) {
+  struct Item {
+    double a;
+    std::int32_t index;
+  };
+  const auto exact = [](const Item& L, const Item& R) { return L.a < R.a ? -1 : (L.a > R.a ? 1 : 0); };
+  const auto tolerant = [](const Item& L, const Item& R) {
+    if (R.a > L.a + 1e-6) return -1;
+    return EqualTol(L.a, R.a, 1e-6) ? 0 : 1;
+  };
+  std::mt19937_64 rng(3);
+  std::uniform_int_distribution<int> lattice(0, 5000);
+  for (const std::size_t n : {std::size_t{1} << 19, std::size_t{1} << 21}) {
+    std::vector<Item> items(n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = Item{lattice(rng) * 1e-6 * 0.7, static_cast<std::int32_t>(i)};
+    for (int form = 0; form < 2; ++form) {
+      std::vector<Item> plain = items, threaded = items;
+      if (form == 0) {
+        QuickSort(std::span<Item>(plain), exact);
+        detail::ParallelQuickSort(std::span<Item>(threaded), exact);
+      } else {
+        QuickSort(std::span<Item>(plain), tolerant);
+        detail::ParallelQuickSort(std::span<Item>(threaded), tolerant);
+      }
+      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(plain[i].index, threaded[i].index) << n << " " << form << " " << i;
+    }
+  }
 }
 
 // --- Slope ------------------------------------------------------------------------------------
@@ -253,15 +321,13 @@ TEST(TriangleMeasures, AreasAndPrisms) {
   EXPECT_EQ(VolumeToPlane(t, 0), 4);
   EXPECT_EQ(VolumeToPlane(t, 3), 2);
   EXPECT_EQ(VolumeAboveLowest(t), 2);
-  TUnTriangle c = t;
-  TriangleCentre(c);
-  EXPECT_DOUBLE_EQ(c.Centre.x, 2.0 / 3);
-  EXPECT_EQ(c.Centre.z, 2);
+  const TUnPoint3D centre = TriangleCentre(t);
+  EXPECT_DOUBLE_EQ(centre.x, 2.0 / 3);
+  EXPECT_EQ(centre.z, 2);
   TUnTriangle n = T(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
   n.Pts = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)};
-  TriangleNormal(n);
-  EXPECT_EQ(n.NormaleUnite.z, 1);
-  EXPECT_EQ(n.NormaleUnite.x, 0);
+  EXPECT_EQ(TriangleNormal(n).z, 1);
+  EXPECT_EQ(TriangleNormal(n).x, 0);
 }
 
 TEST(TrianglePredicates, SameFlatAndStrictlyInside) {

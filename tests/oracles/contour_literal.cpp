@@ -27,8 +27,8 @@ std::int32_t ContourLiteral(TCourbesNiveau& run, double interval) {
   for (double niveau = first; niveau < high; niveau = niveau + interval) {
     run.Segments.Clear();
     if (rendering::NiveauFait(run.NiveauxFaits, niveau)) continue;
-    for (std::int32_t i = 0; i < run.Triangles.Count(); ++i) {
-      const geometry::TUnTriangle& t = run.Triangles[i];
+    for (std::int32_t i = 0; i < run.Count(); ++i) {
+      const geometry::TUnTriangle t = run.Triangle(i);
       if (t.Zmin > niveau) break;
       if (t.Zmax < niveau) continue;
       if (rendering::CoupeTriangle(t, niveau, seg)) run.Segments.Add(seg);

@@ -453,3 +453,66 @@ TEST(ContourSweep, DoneLevelsMatchTheListWithinTheTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameTriangleBits(const geometry::TUnTriangle& a, const geometry::TUnTriangle& b) {
+  const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!same(a.Pts[k].x, b.Pts[k].x) || !same(a.Pts[k].y, b.Pts[k].y) || !same(a.Pts[k].z, b.Pts[k].z)) return false;
+  }
+  return same(a.Xmin, b.Xmin) && same(a.Xmax, b.Xmax) && same(a.Ymin, b.Ymin) && same(a.Ymax, b.Ymax) &&
+         same(a.Zmin, b.Zmin) && same(a.Zmax, b.Zmax);
+}
+
+// Large enough that loading and sorting share the work between threads;
+// altitudes on a lattice so that many triangles have the same Zmin and the
+// order of ties shows.
+TEST(ContourLoading, TheArrayGivesTheTrianglesAndLinesOfTheSortedList) {
+  std::mt19937_64 rng(11);
+  std::vector<Tri> tris = GridModel(400, 400, [](double x, double y) {
+    return std::round(4 * (std::sin(x / 37) * std::cos(y / 29) + 0.02 * std::fmod(x * 7 + y * 3, 5))) / 4;
+  });
+  std::shuffle(tris.begin(), tris.end(), rng);
+  for (Tri& t : tris) std::shuffle(t.begin(), t.end(), rng);
+  const platform::Variant flat = TriangleArray(tris);
+
+  TTriangleList list(geometry::CompareTrianglesZ);
+  list.LoadFromVar(flat);
+  TCourbesNiveau fromList(list);
+  TCourbesNiveau fromArray(flat);
+  list.SortByZ();
+  ASSERT_EQ(fromArray.Count(), list.Count());
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    ASSERT_TRUE(SameTriangleBits(fromArray.Triangle(i), list[i])) << i;
+    ASSERT_TRUE(SameTriangleBits(fromList.Triangle(i), list[i])) << i;
+  }
+  double low = 0, high = 0;
+  list.FindMinZMaxZ(low, high);
+  EXPECT_EQ(fromArray.ModeleBas, low);
+  EXPECT_EQ(fromArray.ModeleHaut, high);
+  // Levels are shared between threads at this size: the lines must still be
+  // those of the literal walk, level after level.
+  TCourbesNiveau plain(flat);
+  for (double interval : {0.25, 0.1}) {
+    std::string why;
+    ASSERT_EQ(oracles::ContourLiteral(plain, interval), fromArray.Calcul(interval));
+    ASSERT_GT(plain.Resultat.size(), 100u);
+    ASSERT_TRUE(SameBits(fromArray.Resultat, plain.Resultat, why)) << interval << ": " << why;
+    ASSERT_EQ(fromArray.NiveauxFaits, plain.NiveauxFaits);
+    ASSERT_EQ(fromList.Calcul(interval), static_cast<std::int32_t>(plain.Resultat.size()));
+    ASSERT_TRUE(SameBits(fromList.Resultat, plain.Resultat, why)) << interval << ": " << why;
+  }
+}
+
+TEST(ContourLoading, AnArrayWithoutTrianglesOrWithABadCoordinateIsRefused) {
+  EXPECT_THROW(TCourbesNiveau(platform::MakeDoubleArray({1, 2, 3, 4})), EngineError);
+  EXPECT_THROW(TCourbesNiveau(platform::MakeDoubleArray(
+                   {0, 0, 0, 1, 0, 0, 0, 1, std::numeric_limits<double>::quiet_NaN()})),
+               EngineError);
+  TCourbesNiveau one(platform::MakeDoubleArray({0, 0, 0, 1, 0, 2, 0, 1, 1}));
+  EXPECT_EQ(one.Count(), 1);
+  EXPECT_THROW(one.Triangle(1), EngineError);
+}
+
+}  // namespace
