@@ -45,7 +45,7 @@ TInonde::TInonde(TTriangleList model) {
   model_.Reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     TUnTriangle t = model[i];
-    t.Centre.Tag = i;  // where it came from, to label the plan copy below
+    t.Pts[0].Tag = i;  // where it came from, to label the plan copy below (a vertex tag nothing else reads here)
     geometry::TriangleSlope(t);
     model_.Add(std::move(t));
   }
@@ -63,7 +63,7 @@ TInonde::TInonde(TTriangleList model) {
   z0_ = kInf, zTop_ = -kInf;
   for (std::int32_t k = 0; k < n; ++k) {
     const TUnTriangle& t = model_[k];
-    plan_[t.Centre.Tag].Centre.Tag = k;
+    plan_[t.Pts[0].Tag].Pts[0].Tag = k;
     for (int e = 0; e < 3; ++e) {
       longest = std::max(longest, geometry::Distance2D(geometry::EdgeStart(t, e), geometry::EdgeEnd(t, e)));
       largest = std::max({largest, std::fabs(t.Pts[static_cast<std::size_t>(e)].x),
@@ -113,7 +113,7 @@ std::int32_t TInonde::Sol(double x, double y, double& z) const {
   const TUnPoint3D p{x, y, 0.0, 0.0, 0};
   std::int32_t best = -1;
   planIndex_->ForEachInWindow(x - xTol_, x + xTol_, y, y, [&](std::int32_t, const TUnTriangle& t) {
-    const std::int32_t i = t.Centre.Tag;
+    const std::int32_t i = t.Pts[0].Tag;
     if (best >= 0 && i > best) return true;
     if (!(t.Ymin <= y && y <= t.Ymax)) return true;
     const double h = geometry::ZInTriangle(t, p);
