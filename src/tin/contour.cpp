@@ -352,7 +352,8 @@ TContourState ContourConvexe(std::span<const TUnPoint3D> points) {
   st.points.Items.assign(points.begin(), points.end());
   st.X0 = xmin;
   st.Y0 = ymin;
-  st.points.MoveByXY(-xmin, -ymin);
+  // MoveByXY subtracts its offsets.
+  st.points.MoveByXY(xmin, ymin);
   st.points.FindMinMax();
   st.points.SortByXY();
   st.points.DeleteDuplicate();
