@@ -11,6 +11,7 @@ from ._inspect import faces_with_handles
 
 DIALOG, COMPUTE = 120, 121
 GROUPS = ("coinciding", "small", "steep", "overlapping")
+FAULT_COLOUR = 1  # red
 
 HELP = """\
 Checks a terrain model (its 3D faces) for faces that coincide with or
@@ -55,10 +56,12 @@ def check(path, *, output=None, session=None):
     faulty = dict.fromkeys(h for name in GROUPS for h in groups[name])
     if faulty:
         drawing.ensure_layer(layer)
+    # Painted red, so that they stand out from the model wherever they lie.
     for h in faulty:
         entity = drawing.doc.entitydb.get(h)
         if entity is not None:
             entity.dxf.layer = layer
+            entity.dxf.color = FAULT_COLOUR
     result = CheckResult(len(dict.fromkeys(handles)), groups, len(faulty), layer)
     result.saved, _ = drawing.save(target)
     return result
