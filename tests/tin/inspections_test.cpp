@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "oracles/inspections_literal.h"
 #include "oracles/outline_dig_literal.h"
 #include "platform/engine_error.h"
 #include "tin/contour.h"
@@ -332,4 +333,100 @@ TEST(HighLow, AFlatAreaAtTheTopGivesNoPitsInEitherMode) {
   faces.push_back({P(5, 5, 11), P(6, 5, 3), P(5, 6, 4)});
   EXPECT_EQ(PointsHB(Corners(faces), false).hauts.size(), 2u);
   EXPECT_EQ(PointsHB(Corners(faces), true).hauts.size(), 1u);
+}
+
+// --- The cell-assisted scans against their literal forms --------------------------------
+
+namespace {
+
+bool SamePoints(const std::vector<TUnPoint3D>& a, const std::vector<TUnPoint3D>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ScansAgainstLiteral, ModelControlOnAGridModelWithLongStripsAndRepeatedFaces) {
+  // A 60 x 60 grid: every strip in x holds 120 faces, more than a short
+  // run, so the cells answer; one face in 7 repeated and one in 11 moved.
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> j(-0.2, 0.2);
+  std::vector<std::array<TUnPoint3D, 3>> faces;
+  for (int a = 0; a < 60; ++a) {
+    for (int b = 0; b < 60; ++b) {
+      faces.push_back({P(a, b, j(rng)), P(a + 1, b, j(rng)), P(a + 1, b + 1, 5)});
+      faces.push_back({P(a, b, 1), P(a + 1, b + 1, 2), P(a, b + 1, 3)});
+      if (b % 7 == 0) faces.push_back(faces[faces.size() - 2]);
+      if (b % 11 == 0) faces.push_back({P(a + 0.3, b, 0), P(a + 1.3, b + 0.5, 0), P(a + 0.3, b + 1, 0)});
+    }
+  }
+  const auto m = Model(faces);
+  TControleOptions o;
+  o.superpose = o.surfmin = o.pentemax = true;
+  o.surfminval = 0.5;
+  o.pentemaxval = 4.0;
+  const auto fast = ControleMNT(m, o);
+  const auto lit = oracles::ControleLiteral(m, o);
+  EXPECT_EQ(fast.coinciding, lit.coinciding);
+  EXPECT_EQ(fast.overlapping, lit.overlapping);
+  EXPECT_EQ(fast.small, lit.small);
+  EXPECT_EQ(fast.steep, lit.steep);
+  EXPECT_GT(lit.coinciding.size(), 400u);
+  EXPECT_GT(lit.overlapping.size(), 300u);
+}
+
+TEST(ScansAgainstLiteral, SuperposedPointsInClustersAndTies) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 200), d(-0.3, 0.3), z(0, 10);
+  std::vector<TUnPoint3D> pts;
+  for (int c = 0; c < 3000; ++c) {
+    const double x = u(rng), y = u(rng);
+    const int k = 1 + c % 4;
+    for (int i = 0; i < k; ++i) pts.push_back(P(x + d(rng), y + d(rng), std::floor(z(rng))));
+  }
+  for (int i = 0; i < 200; ++i) pts.push_back(P(50, i * 0.2, i % 3));  // a column of equal x
+  std::stable_sort(pts.begin(), pts.end(), [](const TUnPoint3D& a, const TUnPoint3D& b) { return a.x < b.x; });
+  for (double r : {0.05, 0.25, 0.6}) {
+    for (bool low : {true, false}) {
+      EXPECT_EQ(PointsSuperposes(pts, r, low), oracles::SuperposesLiteral(pts, r, low)) << r << low;
+    }
+  }
+}
+
+TEST(ScansAgainstLiteral, PolylineOverlapsAndCrossingsOnRandomWalksAndCopies) {
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> u(0, 60), step(-6, 6);
+  TVerifPolylignes v;
+  std::vector<geometry::TUnSegment> segments;
+  auto add = [&](const std::vector<TUnPoint3D>& line, bool closed) {
+    v.AjoutePolyligne(line, closed);
+    TVerifPolylignes one;
+    std::vector<TUnPoint3D> pts = line;
+    if (closed) pts.push_back(pts.front());
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+      geometry::TUnSegment s;
+      s.p1 = pts[i];
+      s.p2 = pts[i + 1];
+      geometry::InitSegment(s);
+      segments.push_back(s);
+    }
+  };
+  for (int l = 0; l < 120; ++l) {
+    std::vector<TUnPoint3D> line{P(u(rng), u(rng), 100)};
+    for (int i = 0; i < 20; ++i) line.push_back(P(line.back().x + step(rng), line.back().y + step(rng), 100 + i));
+    add(line, l % 5 == 0);
+    if (l % 4 == 0) add(line, false);  // a copy: every segment overlaps
+    if (l % 6 == 0) add({line[2], line[3]}, false);
+  }
+  // Long horizontal lines across everything, so that the runs in x are long.
+  for (int i = 0; i < 30; ++i) add({P(-5, i * 2.0 + 0.5, 1), P(65, i * 2.0 + 0.7, 2)}, false);
+  const auto fast = v.ControlePolylignes();
+  const auto lit = oracles::PolylignesLiteral(segments);
+  EXPECT_TRUE(SamePoints(fast.overlaps, lit.overlaps));
+  EXPECT_TRUE(SamePoints(fast.crossings, lit.crossings));
+  EXPECT_GT(lit.overlaps.size(), 500u);
+  EXPECT_GT(lit.crossings.size(), 1000u);
 }
