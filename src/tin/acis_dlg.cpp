@@ -36,8 +36,8 @@ TfrmSolidACIS::TfrmSolidACIS()
 bool TfrmSolidACIS::CheckInputs() {
   if (host::CheckLayerName(*calque)) return false;
   if (!host::CheckLayerWritable(*calque)) return false;
-  // The platform's plain Yes / No box, with the warning icon.
-  return host::MessageBox(host::GetText(744), {"Oui", "Non"}, host::IDI_EXCLAMATION) == 1;
+  // A Yes / No question with the warning icon.
+  return host::MessageBox(host::GetText(744), {host::GetText(732), host::GetText(733)}, host::IDI_EXCLAMATION) == 1;
 }
 
 void acis_DLG(TfrmSolidACIS& form) { form.Execute(); }
@@ -45,7 +45,7 @@ void acis_DLG(TfrmSolidACIS& form) { form.Execute(); }
 void RegisterAcis() {
   host::RegisterDialog(90, [](int) { return std::make_unique<AcisRun>(); });
   vcl::DeclareForm({"TfrmSolidACIS", {"acis"}, "30_tin",
-                    [] { return std::unique_ptr<vcl::TForm>(vcl::CreateForm<TfrmSolidACIS>()); }, {744}});
+                    [] { return std::unique_ptr<vcl::TForm>(vcl::CreateForm<TfrmSolidACIS>()); }, {744, 732, 733}});
   vcl::DeclareInstalledSection({"30_tin", "acis", {{"calque1", "MNT"}, {"calque", "SOLIDES"}}});
 }
 

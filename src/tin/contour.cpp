@@ -49,9 +49,11 @@ class SegmentCells {
   SegmentCells(double Dx, double Dy, double cell) {
     // Enough cells to keep lists short, never so many that the grid
     // outweighs the points.
-    cell_ = std::max({cell, (Dx + Dy) / 4096.0, 1e-12});
-    nx_ = static_cast<std::int32_t>(std::min(4096.0, std::floor(Dx / cell_) + 1));
-    ny_ = static_cast<std::int32_t>(std::min(4096.0, std::floor(Dy / cell_) + 1));
+    cell_ = std::max({cell, (Dx + Dy) / 2048.0, 1e-12});
+    // At most about four million cells, however thin the cloud.
+    while ((std::floor(Dx / cell_) + 1) * (std::floor(Dy / cell_) + 1) > 4194304.0) cell_ *= 2;
+    nx_ = static_cast<std::int32_t>(std::floor(Dx / cell_) + 1);
+    ny_ = static_cast<std::int32_t>(std::floor(Dy / cell_) + 1);
     margin_ = 1e-9 * (1.0 + Dx + Dy);
     lists_.resize(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_));
   }
