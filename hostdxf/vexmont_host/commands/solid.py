@@ -75,15 +75,49 @@ def merged(tris, base):
             vertices.append(key)
         return index[key]
 
-    top = [tuple(vid(p) for p in t) for t in tris]
+    corners = [tuple(vid(p) for p in t) for t in tris]
     directed = {}
-    for t in top:
+    for ti, t in enumerate(corners):
         for k in range(3):
             e = (t[k], t[(k + 1) % 3])
             if e in directed:
                 raise HostError("two faces of the model share an edge the same way (faces repeat or overlap): "
                                 "run vexmont check first")
-            directed[e] = True
+            directed[e] = (ti, k)
+    # Where the model's boundary touches itself at a vertex (two holes
+    # meeting at a corner), the faces around that vertex fall in separate
+    # fans; each fan gets its own copy of the vertex, so that the walls that
+    # meet there stay apart and every edge has two faces.
+    parent = list(range(3 * len(corners)))
+
+    def find(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    for (a, b), (ti, k) in directed.items():
+        other = directed.get((b, a))
+        if other is not None:
+            tj, kj = other
+            for x, y in ((3 * ti + k, 3 * tj + (kj + 1) % 3), (3 * ti + (k + 1) % 3, 3 * tj + kj)):
+                rx, ry = find(x), find(y)
+                if rx != ry:
+                    parent[rx] = ry
+    copies = {}
+    points = vertices
+    vertices = []
+    top = []
+    for ti, t in enumerate(corners):
+        ids = []
+        for k in range(3):
+            root = find(3 * ti + k)
+            if root not in copies:
+                copies[root] = len(vertices)
+                vertices.append(points[t[k]])
+            ids.append(copies[root])
+        top.append(tuple(ids))
+    directed = {(t[k], t[(k + 1) % 3]): True for t in top for k in range(3)}
     boundary = [e for e in directed if (e[1], e[0]) not in directed]
     # Each boundary vertex gets its copy on the base.
     low = {}

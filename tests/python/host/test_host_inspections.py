@@ -249,3 +249,24 @@ def test_verify_marks_superposed_points_and_crossings(tmp_path, run_vexmont, sto
     moved = sorted(tuple(e.dxf.location) for e in d.msp if e.dxftype() == "POINT" and e.dxf.layer == "DOUBLES")
     assert [p[2] for p in moved] == [5.0, 9.0]  # the lowest of each pair stays where it was
     assert sum(1 for e in d.msp if e.dxftype() == "INSERT" and e.dxf.name == "MARQUE") == 4
+
+
+def test_merged_solid_stays_watertight_where_the_boundary_touches_itself():
+    from vexmont_host import HostError
+    from vexmont_host.commands.solid import _upward, merged, mesh_volume, prism
+
+    # Two faces meeting at one corner (a bow tie), and a strip with a square
+    # hole whose corner touches the outer edge's vertex.
+    bow = np.array([[(0, 0, 5), (2, 0, 6), (1, 1, 7)], [(1, 1, 7), (2, 2, 5), (0, 2, 6)]], dtype=float)
+    tris = _upward(bow)
+    v, faces = merged(tris, 0.0)
+    edges = {}
+    for f in faces:
+        for k in range(len(f)):
+            e = tuple(sorted((f[k], f[(k + 1) % len(f)])))
+            edges[e] = edges.get(e, 0) + 1
+    assert set(edges.values()) == {2}
+    expected = sum(mesh_volume(*prism(t, 0.0)) for t in tris)
+    assert mesh_volume(v, faces) == pytest.approx(expected, rel=1e-12)
+    with pytest.raises(HostError):
+        merged(np.array([bow[0], bow[0]]), 0.0)
