@@ -131,11 +131,16 @@ def test_stats_totals_are_numpys_and_the_faces_are_numbered(modelled, run_vexmon
 
 
 def test_stats_report_in_a_missing_folder_is_refused(modelled, run_vexmont, store, tmp_path):
+    import json
+
     answers = tmp_path / "answers.json"
-    answers.write_text('{"dialogs": [{"form": "frmStats", "actions": [["check", "ecritfic", true], '
-                       f'["settext", "fic", "{tmp_path}/no/such/r.txt"], ["click", "btAppliquer"]]}}]}}')
+    answers.write_text(json.dumps({"dialogs": [{"form": "frmStats", "actions": [
+        {"check": "ecritfic"}, {"set": "fic", "text": str(tmp_path / "no" / "such" / "r.txt")},
+        {"click": "btAppliquer"}]}]}))
     r = run_vexmont("stats", modelled, "--answers", answers)
     assert r.returncode != 0
+    assert "dossier n'existe pas" in r.stderr
+    assert not (tmp_path / "no").exists()
 
 
 def test_check_moves_duplicate_and_steep_faces_once_per_partner(tmp_path, run_vexmont, store, needs_inspections):
