@@ -3,6 +3,7 @@
 // hand back in the exchange arrays.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -298,6 +299,23 @@ TEST_F(InspectionSteps, HighLowStepAndDialog) {
   EXPECT_EQ(s.resultat, 1);
   EXPECT_EQ(Stored("pthautbas", "calquebas"), "BAS");
   EXPECT_EQ(Stored("pthautbas", "chhaut"), "0");
+}
+
+TEST_F(InspectionSteps, NonFiniteCoordinatesAreRefusedByEveryStepThatReadsThem) {
+  auto& s = host::Session();
+  Write("controlemnt", "superpose", "1");
+  Write("controlemnt", "surfminval", "1");
+  Write("controlemnt", "pentemaxval", "1");
+  Write("verifdessin", "rayrech", "0.5");
+  host::lance("72");
+  for (const char* code : {"31", "71", "73", "81", "121", "131"}) {
+    s.AXPoints = Faces({0, 0, 0, 10, 0, 0, 0, std::nan(""), 0});
+    s.AXData = platform::MakeVarArray({"A"});
+    EXPECT_THROW(host::lance(code), std::exception) << code;
+    s.AXPoints = Faces({0, 0, 0, 10, 0, 0, 0, 10, INFINITY});
+    s.AXData = platform::MakeVarArray({"A"});
+    EXPECT_THROW(host::lance(code), std::exception) << code;
+  }
 }
 
 }  // namespace
