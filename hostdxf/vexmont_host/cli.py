@@ -315,6 +315,12 @@ def build_parser():
     for module in (section, drape, identify, export_points, extremes, flow, flood, intersect):
         run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
         QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1].replace("_", "-")] = run
+
+    from .commands import check, outline, solid, stats, summits, verify
+
+    for module in (outline, check, stats, verify, solid, summits):
+        run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
+        QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1]] = run
     return parser
 
 

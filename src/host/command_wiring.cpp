@@ -28,8 +28,14 @@
 #include "rendering/decoupage_dlg.h"
 #include "rendering/flechepente_dlg.h"
 #include "rendering/mailles_dlg.h"
+#include "tin/acis_dlg.h"
+#include "tin/contour_dlg.h"
+#include "tin/controlemnt_dlg.h"
+#include "tin/pointshautbas_dlg.h"
+#include "tin/statsmnt_dlg.h"
 #include "tin/triangulation.h"
 #include "tin/triangulation_dialog.h"
+#include "tin/verifdessin_dlg.h"
 #include "volumes/cubatures_dlg.h"
 #include "volumes/cubatures_steps.h"
 #include "volumes/vol3d_dlg.h"
@@ -73,6 +79,12 @@ void WireCommands() {
   queries::RegisterEcoulement();
   queries::RegisterInonde();
   queries::RegisterIntersectMNT();
+  tin::RegisterContour();
+  tin::RegisterControleMNT();
+  tin::RegisterStatsMNT();
+  tin::RegisterVerifDessin();
+  tin::RegisterAcis();
+  tin::RegisterPointsHB();
 }
 
 }  // namespace vx::host

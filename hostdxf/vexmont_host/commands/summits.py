@@ -1,0 +1,74 @@
+"""vexmont summits: circles around the high and low points of a model
+(dialog 130, step 131)."""
+
+from dataclasses import dataclass
+from pathlib import Path
+
+from .. import Cancelled, HostError
+from ..conversations import Session
+from ..drawing import Drawing
+from ._model import attribs, faces_of, numbers
+
+DIALOG, COMPUTE = 130, 131
+
+HELP = """\
+Finds the summits (points higher than every neighbour in all the faces
+around them) and the pits (lower than every neighbour) of a terrain model
+and draws a circle around each, on the layers and in the colours the dialog
+asks. With the dialog's "only the lowest and highest altitude" option, only
+those at the model's overall extremes are kept.
+"""
+
+
+@dataclass
+class SummitsResult:
+    high: list
+    low: list
+    saved: Path | None = None
+
+
+def summits(path, *, output=None, session=None):
+    session = session or Session()
+    drawing = Drawing.open(path)
+    target = Path(output) if output else drawing.path
+    eng = session.engine
+    eng.AXCalques = drawing.layer_triples()
+    if session.lance(DIALOG) != 1:
+        raise Cancelled("high and low points cancelled; the drawing is unchanged")
+    s = session.settings.section("pthautbas")
+    eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
+    session.lance(COMPUTE)
+    high = numbers(eng.AXPoints).reshape(-1, 3)
+    low = numbers(eng.AXData).reshape(-1, 3)
+    radius = s.number("rayon", 0.0)
+    if not radius > 0:
+        raise HostError("the circle radius of the high and low points settings (rayon) must be above 0")
+    wanted = []
+    if s.flag("chhaut"):
+        wanted.append((s.text("calquehaut").strip(), s.integer("coulhaut"), high))
+    if s.flag("chbas"):
+        wanted.append((s.text("calquebas").strip(), s.integer("coulbas"), low))
+    if s.flag("effcalq"):
+        for name in dict.fromkeys(layer for layer, _, _ in wanted):
+            drawing.erase_layer(name)
+    for layer, colour, points in wanted:
+        for x, y, z in points:
+            drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
+    result = SummitsResult(high.tolist() if s.flag("chhaut") else [], low.tolist() if s.flag("chbas") else [])
+    result.saved, _ = drawing.save(target)
+    return result
+
+
+def register(commands, formatter, add_dialog_options, add_output):
+    p = commands.add_parser("summits", help="mark the high and low points of a model", description=HELP,
+                            epilog="example:\n  vexmont summits survey.dxf --batch\n", formatter_class=formatter)
+    p.add_argument("drawing", metavar="DRAWING", help="the DXF drawing that holds the model's 3D faces")
+    add_dialog_options(p)
+    add_output(p, "circles")
+    return run
+
+
+def run(args, session):
+    r = summits(args.drawing, output=args.output, session=session)
+    print(f"{len(r.high)} summit{'s' if len(r.high) != 1 else ''}, {len(r.low)} pit{'s' if len(r.low) != 1 else ''}"
+          f"; saved {r.saved}")
