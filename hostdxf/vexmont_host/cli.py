@@ -223,6 +223,9 @@ def build_parser():
     data.add_argument("--breaklines-layer", metavar="L1,L2", help="use the break lines of these layers only ('*': of every layer)")
     data.add_argument("--layer", metavar="LAYER", help="the layer that receives the triangles")
     data.add_argument("--z-range", metavar="MIN,MAX", type=_range, help="leave out points outside these altitudes")
+    data.add_argument("--max-edge", metavar="L", type=float,
+                      help="bound the model by the outline of its points dug until no edge is longer than L "
+                           "(no long thin triangles across concavities)")
     _add_existing(tri, "triangles")
     _add_dialog_options(tri)
     _add_output(tri, "model")
@@ -380,6 +383,7 @@ def _triangulate(args):
         existing=args.existing,
         z_range=args.z_range,
         contour_layers=_contour_model_layers(),
+        max_edge=args.max_edge,
     )
     _say("vexmont: " + r.read)
     parts = [f"{r.points} points", f"{r.break_lines} break lines"]

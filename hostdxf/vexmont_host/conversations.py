@@ -145,6 +145,28 @@ def check_layer_free(drawing, layers, empties, existing, what, option_hint="--re
     return []
 
 
+OUTLINE_HULL, OUTLINE_DIG = 31, 32
+
+
+def _dug_outline(session, points, max_edge):
+    """The convex hull of the points dug inwards to `max_edge` by the
+    outline command's steps, as a closed polyline."""
+    from .drawing import Polyline
+
+    if not (math.isfinite(max_edge) and max_edge > 0):
+        raise HostError(f"--max-edge {max_edge:g}: the length must be a positive number")
+    eng = session.engine
+    eng.AXPoints = _flat(points)
+    session.lance(OUTLINE_HULL)
+    eng.AXData = [float(max_edge)]
+    if session.lance(OUTLINE_DIG) != 1:
+        raise HostError("the outline dug to --max-edge is not a valid polygon; try a larger length")
+    ring = np.asarray(eng.AXPoints, dtype=np.float64).reshape(-1, 3)
+    if len(ring) > 1 and np.array_equal(ring[0], ring[-1]):
+        ring = ring[:-1]
+    return Polyline("max-edge", "", "3d", True, ring)
+
+
 def altitude_outliers(points, neighbours=8, factor=10.0):
     """The points whose altitude is far from their neighbours' (a point
     recorded at z = 0 among points at 300 m): more than `factor` times the
@@ -201,7 +223,7 @@ def _outline(drawing, handle, layer):
 
 
 def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=None, output=None, session=None,
-                existing=None, z_range=None, contour_layers=()):
+                existing=None, z_range=None, contour_layers=(), max_edge=None):
     """Builds the terrain model of a drawing and draws its triangles.
 
     `outline` is the handle of the polyline that bounds the model and
@@ -213,7 +235,9 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     the settings do not empty it ("replace", "append", or stop); `z_range`
     (low, high) leaves out points outside it; `contour_layers` are layers of
     lines derived from a model (contours drawn by this program), never read
-    as break lines."""
+    as break lines. `max_edge` bounds the model by the outline of its points
+    dug inwards until no edge longer than it can be dug (the outline
+    command's steps), so that no long thin triangle bridges a concavity."""
     session = session or Session()
     drawing = Drawing.open(path)
     target = Path(output) if output else drawing.path
@@ -323,9 +347,18 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
 
     to_empty = check_layer_free(drawing, [layer], s.flag("cbDelCalq"), existing, "the model")
 
+    if max_edge is not None:
+        if outline_line is not None:
+            raise HostError("--max-edge makes the outline from the points: give it without --outline or --outline-layer")
+        if len(points) < 3:
+            raise HostError("--max-edge needs at least three survey points to make the outline from")
+        outline_line = _dug_outline(session, points, max_edge)
+        session.report(f"the model is bounded by the outline of its points dug to {max_edge:g} "
+                       f"({len(outline_line.points)} vertices)")
+
     if use_outline and outline_line is None:
         session.report("the settings ask for an outline but none was given (--outline): the model is not bounded")
-    if not use_outline and outline_line is not None:
+    if not use_outline and outline_line is not None and max_edge is None:
         session.report("the outline is not used: the triangulation settings do not ask for one")
         outline_line = None
     if use_holes and not len(hole_points):

@@ -153,3 +153,31 @@ def test_settings_are_checked_when_set_and_sections_have_english_names(run_vexmo
         return
     assert done.returncode == 0, done.stderr
     assert list(stored) in [line.split() for line in done.stdout.splitlines()]
+
+
+def test_max_edge_keeps_long_triangles_off_a_concave_edge(run_vexmont, tmp_path):
+    # A C-shaped survey: the hull bridges the notch with long thin triangles.
+    doc, msp = new_doc()
+    rng = np.random.default_rng(3)
+    for x, y in rng.uniform(0, 100, (1500, 2)):
+        if 30 < x < 70 and y > 25:
+            continue
+        msp.add_point((x, y, 100 + 0.1 * x + 0.05 * y), dxfattribs={"layer": "PTS"})
+    path = save_doc(doc, tmp_path / "c.dxf")
+
+    def boundary_edges():
+        corners = np.array([f.corners[:3, :2] for f in faces_on(path, "TIN")])
+        count = {}
+        for t in corners:
+            for k in range(3):
+                a, b = tuple(t[k]), tuple(t[(k + 1) % 3])
+                key = (min(a, b), max(a, b))
+                count[key] = count.get(key, 0) + 1
+        return [np.hypot(a[0] - b[0], a[1] - b[1]) for (a, b), c in count.items() if c == 1]
+
+    assert run_vexmont("triangulate", path, *BASE, "--replace").returncode == 0
+    assert max(boundary_edges()) > 30  # the notch is bridged
+    done = run_vexmont("triangulate", path, *BASE, "--replace", "--max-edge", "8")
+    assert done.returncode == 0, done.stderr
+    assert "dug to 8" in done.stderr
+    assert max(boundary_edges()) <= 8 + 1e-9
