@@ -26,6 +26,7 @@ MAIN_EPILOG = """\
 typical session:
   vexmont triangulate survey.dxf --outline-layer OUTLINE --hole-layer HOLES
   vexmont contours survey.dxf
+  vexmont contour-labels survey.dxf --every 200 --cut
   vexmont colour survey.dxf --by altitude
   vexmont arrows survey.dxf
   vexmont mesh survey.dxf
@@ -304,9 +305,9 @@ def build_parser():
             lambda args, h=handler: h(args, _session(), _choose_ui)
         )
 
-    from .commands import drape, export_points, extremes, identify, section
+    from .commands import contour_labels, drape, export_points, extremes, identify, section
 
-    for module in (section, drape, identify, export_points, extremes):
+    for module in (section, drape, identify, export_points, extremes, contour_labels):
         run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
         QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1].replace("_", "-")] = run
     return parser
