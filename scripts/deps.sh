@@ -10,6 +10,7 @@ packages=(
   python3-scipy python3-matplotlib python3-ezdxf
   libcgal-dev libexpat1-dev python3-gdal
   chromium python3-shapely
+  python3-tqdm
 )
 # Node.js and npm come with the machine on most of ours; Debian's otherwise.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
