@@ -189,6 +189,8 @@ def build_parser():
         prog="vexmont", description=MAIN_HELP, epilog=MAIN_EPILOG, formatter_class=_Formatter
     )
     parser.add_argument("--version", action="version", version=f"vexmont {__version__}")
+    parser.add_argument("-q", "--quiet", action="store_true",
+                        help="no progress on stderr (shown on a terminal for what takes over a second)")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", title="commands")
 
     tri = commands.add_parser(
@@ -508,7 +510,14 @@ def _query_command(args):
 
 def main(argv=None):
     parser = build_parser()
+    argv = list(sys.argv[1:] if argv is None else argv)
+    # --quiet is taken wherever it stands, before the command or after it.
+    quiet = any(a in ("-q", "--quiet") for a in argv)
+    argv = [a for a in argv if a not in ("-q", "--quiet")]
     args = parser.parse_args(argv)
+    from . import progress
+
+    progress.set_quiet(quiet)
     if not args.command:
         parser.print_help()
         return EXIT_USAGE

@@ -22,7 +22,7 @@ _quiet = None
 
 def set_quiet(quiet):
     global _quiet
-    _quiet = bool(quiet)
+    _quiet = None if quiet is None else bool(quiet)
 
 
 def enabled(stream=None):
