@@ -267,3 +267,78 @@ def add_faces(drawing, corners, layer, colour=0):
 
 def count_on_layer(drawing, name):
     return drawing.count_on_layer(name) if isinstance(drawing, BulkDrawing) else 0
+
+
+def draw_kept(ax, drawing, shown, background, legend, fade):
+    """Draws the points and faces a BulkDrawing keeps as text, as the
+    picture's frontend draws those it reads: faces by their edges in their
+    layer's colour faded into the background, faces in a colour of their own
+    filled, points as dots; layers that are off or frozen are left out.
+    `legend` (layer -> (colour, kind)) gets their layers. Returns the painted
+    (layer, colour index) pairs, for the legend of zones."""
+    from ezdxf.colors import aci2rgb
+    from matplotlib.collections import LineCollection, PolyCollection
+
+    if not isinstance(drawing, BulkDrawing):
+        return []
+    visible = {}
+    for layer in drawing.doc.layers:
+        visible[layer.dxf.name.casefold()] = (layer.is_on() and not layer.is_frozen(), abs(layer.dxf.color) or 7)
+
+    dark = sum(int(background[i:i + 2], 16) for i in (1, 3, 5)) < 384
+
+    def hexcolour(index):
+        if not 0 < index < 256 or index == 7:
+            return "#ffffff" if dark else "#000000"  # white on a dark ground, black on a light one
+        r, g, b = aci2rgb(index)
+        return f"#{r:02x}{g:02x}{b:02x}"
+
+    def blend(colour, amount):
+        a = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+        b = [int(background[i:i + 2], 16) for i in (1, 3, 5)]
+        return "#" + "".join(f"{round(x + (y - x) * amount):02x}" for x, y in zip(a, b))
+
+    painted = []
+    alive = drawing._alive
+    for k, name in enumerate(drawing._names):
+        on, layer_colour = visible.get(name.casefold(), (True, 7))
+        if not on or not shown(name):
+            continue
+        mine = alive & (drawing._layer_of == k)
+        faces = mine & (drawing._kinds == FACE)
+        points = mine & (drawing._kinds == POINT)
+        if faces.any():
+            corners = drawing._coords[faces].reshape(-1, 4, 3)[:, :, :2]
+            colours = drawing._colours[faces]
+            own = (colours != 256) & (colours != 0)
+            if (~own).any():
+                c = blend(hexcolour(layer_colour), fade)
+                ax.add_collection(LineCollection(corners[~own][:, [0, 1, 2, 3, 0]], colors=c, linewidths=0.37,
+                                                 zorder=0.5))
+                legend.setdefault(name, (c, "faces"))
+            for index in np.unique(colours[own]):
+                fill = hexcolour(int(index))
+                ax.add_collection(PolyCollection(corners[own & (colours == index)], facecolors=fill, edgecolors=fill,
+                                                 linewidths=0.2, zorder=0))
+                painted.append((name, int(index)))
+        if points.any():
+            xy = drawing._coords[points][:, :2]
+            c = hexcolour(layer_colour)
+            ax.scatter(xy[:, 0], xy[:, 1], s=2, c=c, marker=".", linewidths=0, zorder=2)
+            legend.setdefault(name, (c, "points"))
+    return painted
+
+
+def kept_extent(drawing, shown):
+    """(xmin, ymin, xmax, ymax) of the points and faces kept as text on the
+    layers shown, or None."""
+    if not isinstance(drawing, BulkDrawing):
+        return None
+    ids = [k for k, n in enumerate(drawing._names) if shown(n)]
+    mask = drawing._alive & np.isin(drawing._layer_of, ids)
+    if not mask.any():
+        return None
+    c = drawing._coords[mask]
+    faces = drawing._kinds[mask] == FACE
+    xy = np.concatenate([c[:, :2], c[faces][:, 3:12].reshape(-1, 3)[:, :2]])
+    return xy[:, 0].min(), xy[:, 1].min(), xy[:, 0].max(), xy[:, 1].max()
