@@ -11,6 +11,7 @@ packages=(
   libcgal-dev libexpat1-dev python3-gdal
   chromium python3-shapely
   clang-14 libclang-rt-14-dev python3-hypothesis
+  python3-tqdm
 )
 # Node.js and npm come with the machine on most of ours; Debian's otherwise.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

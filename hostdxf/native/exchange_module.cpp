@@ -654,6 +654,8 @@ py::tuple MergeVertices(py::array_t<double, py::array::c_style | py::array::forc
 
 }  // namespace
 
+void RegisterDxfScan(py::module_& m);
+
 PYBIND11_MODULE(_vexmont_exchange, m) {
   m.doc() = "Readers and writer of terrain exchange files for the vexmont host";
   m.def("read_points", &ReadPoints, py::arg("data"), py::arg("format"), py::arg("delim"), py::arg("start"),
@@ -661,4 +663,5 @@ PYBIND11_MODULE(_vexmont_exchange, m) {
   m.def("read_landxml", &ReadLandXML, py::arg("path"));
   m.def("merge_vertices", &MergeVertices, py::arg("corners"), py::arg("tolerance"));
   m.def("write_landxml_blocks", &WriteBlocks, py::arg("path"), py::arg("points"), py::arg("faces"));
+  RegisterDxfScan(m);
 }

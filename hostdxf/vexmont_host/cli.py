@@ -28,6 +28,7 @@ MAIN_EPILOG = """\
 typical session:
   vexmont triangulate survey.dxf --outline-layer OUTLINE --hole-layer HOLES
   vexmont contours survey.dxf
+  vexmont contour-labels survey.dxf --every 200 --cut
   vexmont colour survey.dxf --by altitude
   vexmont arrows survey.dxf
   vexmont mesh survey.dxf
@@ -193,6 +194,8 @@ def build_parser():
     parser.add_argument(
         "--debug", action="store_true", help="on an internal error, show the Python traceback (for a bug report)"
     )
+    parser.add_argument("-q", "--quiet", action="store_true",
+                        help="no progress on stderr (shown on a terminal for what takes over a second)")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", title="commands")
 
     tri = commands.add_parser(
@@ -312,10 +315,10 @@ def build_parser():
             lambda args, h=handler: h(args, _session(), _choose_ui)
         )
 
-    from .commands import drape, export_points, extremes, identify, section
+    from .commands import contour_labels, drape, export_points, extremes, identify, section
     from .commands import flood, flow, intersect
 
-    for module in (section, drape, identify, export_points, extremes, flow, flood, intersect):
+    for module in (section, drape, identify, export_points, extremes, flow, flood, intersect, contour_labels):
         run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
         QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1].replace("_", "-")] = run
 
@@ -523,7 +526,14 @@ def _query_command(args):
 
 def main(argv=None):
     parser = build_parser()
+    argv = list(sys.argv[1:] if argv is None else argv)
+    # --quiet is taken wherever it stands, before the command or after it.
+    quiet = any(a in ("-q", "--quiet") for a in argv)
+    argv = [a for a in argv if a not in ("-q", "--quiet")]
     args = parser.parse_args(argv)
+    from . import progress
+
+    progress.set_quiet(quiet)
     if not args.command:
         parser.print_help()
         return EXIT_USAGE

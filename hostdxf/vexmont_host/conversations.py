@@ -16,7 +16,9 @@ from pathlib import Path
 import numpy as np
 
 from . import Cancelled, EngineFailure, EngineUnavailable, HostError
+from .bulk import add_faces, count_on_layer, face_triangles, open_drawing
 from .drawing import Drawing, split_layer_list
+from . import progress
 from .messages import engine_text
 from .settings import SettingsStore
 from .smoothing import bspline, fit_through, is_closed
@@ -123,7 +125,7 @@ class TriangulationResult:
 def on_layer(drawing, name):
     """How many entities of the model space are on this layer."""
     folded = name.strip().casefold()
-    return sum(1 for e in drawing.msp if e.dxf.layer.casefold() == folded)
+    return count_on_layer(drawing, name) + sum(1 for e in drawing.msp if e.dxf.layer.casefold() == folded)
 
 
 def check_layer_free(drawing, layers, empties, existing, what, option_hint="--replace or --append"):
@@ -239,7 +241,8 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     dug inwards until no edge longer than it can be dug (the outline
     command's steps), so that no long thin triangle bridges a concavity."""
     session = session or Session()
-    drawing = Drawing.open(path)
+    with progress.stage("reading the drawing"):
+        drawing = open_drawing(path)
     target = Path(output) if output else drawing.path
 
     # What the user picks in a CAD program is checked before the dialog, so
@@ -389,7 +392,8 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     log = Path(name + "_log.txt")
     before = _stamp(log)
     eng.AXData = [name]
-    count = session.lance(TRI_COMPUTE)
+    with progress.stage("triangulating"):
+        count = session.lance(TRI_COMPUTE)
 
     if count < 0:
         raise EngineFailure(session.text(MSG_NO_TRIANGLE, "the triangulation failed") + " (engine message 706)")
@@ -413,11 +417,11 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
         raise EngineFailure(f"the engine announced {count} triangles but returned {corners.size} coordinates")
     erased = sum(drawing.erase_layer(name) for name in to_empty)
     tri = corners.reshape(count, 3, 3)
-    for triangle in tri:
-        drawing.add_face(triangle, layer)
+    add_faces(drawing, tri, layer)
     u, v = tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 0]
     area = float(0.5 * np.abs(u[:, 0] * v[:, 1] - u[:, 1] * v[:, 0]).sum())
-    saved, backup = drawing.save(target)
+    with progress.stage("saving the drawing"):
+        saved, backup = drawing.save(target)
     return TriangulationResult(
         triangles=count,
         layer=layer,
@@ -499,7 +503,8 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
     """Draws the contour lines of the terrain model held by a layer of 3D
     faces, with the contour model and options of the contour dialog."""
     session = session or Session()
-    drawing = Drawing.open(path)
+    with progress.stage("reading the drawing"):
+        drawing = open_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -513,12 +518,11 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
             raise HostError("the model selection names no layer (calque1)")
         if selection.flag("selec"):
             session.report(f"every 3D face of layer {faces_layer} is used")
-    faces = drawing.faces([faces_layer])
-    triangles = [t for f in faces for t in f.triangles()]
-    if not triangles:
+    triangles = face_triangles(drawing, [faces_layer])
+    if not len(triangles):
         raise HostError(f"layer {faces_layer} holds no 3D face: build the model first (vexmont triangulate)")
 
-    eng.AXPoints = _flat(np.array(triangles))
+    eng.AXPoints = _flat(triangles)
     # The dialog loads the model into the command's working state, whichever
     # button closes it; step 183 releases it whatever happens next. Its own
     # failure is reported only when nothing failed before.
@@ -529,7 +533,7 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
         model = session.settings.contour_model(courbes.text("modele"))
         entity = contour_entity(courbes)
         density = courbes.integer("lidens", 8)
-        result = ContourResult(model.name, faces_layer, len(faces), entity)
+        result = ContourResult(model.name, faces_layer, on_layer(drawing, faces_layer), entity)
         active = [(k, o) for k, o in enumerate(model.orders, 1) if o.active]
         if not active:
             raise HostError(f"the contour model {model.name!r} has no active order")
@@ -543,9 +547,12 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
             eng.AXData = [float(order.interval)]
             session.lance(CONTOUR_LEVELS)
             drawn = 0
-            while session.lance(CONTOUR_NEXT) == 1:
-                _draw_contour(drawing, np.asarray(eng.AXPoints, dtype=np.float64).reshape(-1, 3), order, entity, density)
-                drawn += 1
+            with progress.counting(f"contours at {order.interval:g}", unit=" lines") as bar:
+                while session.lance(CONTOUR_NEXT) == 1:
+                    _draw_contour(drawing, np.asarray(eng.AXPoints, dtype=np.float64).reshape(-1, 3), order, entity,
+                                  density)
+                    drawn += 1
+                    bar.update()
             result.orders.append(OrderResult(number, order.interval, order.layer, drawn))
     except BaseException:
         try:
@@ -554,7 +561,8 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
             pass
         raise
     session.lance(CONTOUR_RELEASE)
-    result.saved, result.backup = drawing.save(target)
+    with progress.stage("saving the drawing"):
+        result.saved, result.backup = drawing.save(target)
     return result
 
 

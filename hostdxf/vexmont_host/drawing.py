@@ -276,6 +276,9 @@ class Drawing:
 
     # --- saving ----------------------------------------------------------
 
+    def _write(self, out):
+        self.doc.write(out)
+
     def save(self, target=None):
         """Writes the drawing to `target` (default: the file it was read
         from). The new file is complete on disk before it replaces the old
@@ -303,7 +306,7 @@ class Drawing:
         backup = None
         try:
             with os.fdopen(fd, "wt", encoding=self.doc.output_encoding, errors="dxfreplace") as out:
-                self.doc.write(out)
+                self._write(out)
                 out.flush()
                 os.fsync(out.fileno())
             if target.exists():

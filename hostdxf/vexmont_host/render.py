@@ -125,7 +125,9 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     from ezdxf.addons.drawing.properties import LayoutProperties
     from matplotlib.lines import Line2D
 
-    drawing = Drawing.open(path)
+    from .bulk import draw_kept, kept_extent, open_drawing
+
+    drawing = open_drawing(path)
     output = Path(output)
     if output.is_dir():
         raise DrawingError(f"{output} is a folder; give the picture's file name")
@@ -144,6 +146,9 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             raise DrawingError(f"{path} has no layer {', '.join(missing)} (its layers: {names}); no picture was written")
     shown = _layer_test(layers)
     extent = bbox.extents((e for e in msp if _on_shown_layer(e, shown)), fast=True)
+    kept = kept_extent(drawing, shown)
+    if kept is not None:
+        extent.extend([(kept[0], kept[1]), (kept[2], kept[3])])
     size_x, size_y = (extent.size.x, extent.size.y) if extent.has_data else (1.0, 1.0)
     ratio = min(max(size_y / size_x, 0.2), 5.0) if size_x > 0 and size_y > 0 else 1.0
     fig = plt.figure(figsize=(width, width * PLAN * ratio), dpi=dpi)
@@ -163,6 +168,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
         painted = [e for e in msp if shown(e.dxf.layer) and _painted(e)]
         _fill_painted(ax, painted, drawing)
+        zones = draw_kept(ax, drawing, shown, colour, frontend.legend, FACE_FADE)
         # The model's faces first, so that points, lines and contours show on
         # top; under a fill the faces are the fill.
         passes = ((False, True),) if shade else ((True, False), (False, True))
@@ -179,7 +185,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                    linestyle="" if kind in ("points", "zones") else "-", label=name)
             for name, (c, kind) in frontend.legend.items()
         ]
-        handles += _class_handles(drawing, shown)
+        handles += _class_handles(drawing, shown, zones)
         if handles:
             fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
         if plan:
@@ -195,7 +201,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     return output
 
 
-def _class_handles(drawing, shown):
+def _class_handles(drawing, shown, kept_zones=()):
     """Legend entries for the classes kept with the drawing's layers."""
     from ezdxf.colors import aci2rgb
     from matplotlib.patches import Patch
@@ -220,6 +226,9 @@ def _class_handles(drawing, shown):
             index = e.dxf.get("color", 256)
             if 0 < index < 256:
                 zones.setdefault((e.dxf.layer, index), None)
+    for layer, index in kept_zones:
+        if layer.casefold() not in described and 0 < index < 256:
+            zones.setdefault((layer, index), None)
     for layer, index in zones:
         handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none",
                              label=f"{layer} (colour {index})"))

@@ -1,0 +1,112 @@
+"""Large drawings: the points and faces the native scanner keeps as text
+read as ezdxf reads them, and the drawing saved from them is the one ezdxf
+would write (every other entity kept, handles unique)."""
+
+import numpy as np
+import pytest
+
+from host_helpers import new_doc, save_doc
+from vexmont_host import bulk
+from vexmont_host.drawing import Drawing
+
+pytestmark = pytest.mark.skipif(bulk.scan_dxf_entities is None, reason="the native module is not built")
+
+
+@pytest.fixture()
+def mixed(tmp_path):
+    """Points and faces on several layers, between other entities; one point
+    with an extension dictionary, a quad face, a face in a colour."""
+    doc, msp = new_doc()
+    rng = np.random.default_rng(3)
+    for k, p in enumerate(rng.uniform(0, 100, (40, 3))):
+        msp.add_point(tuple(p), dxfattribs={"layer": "TOPO" if k % 3 else "Other"})
+        if k == 7:
+            msp.add_lwpolyline([(0, 0), (10, 5)], dxfattribs={"layer": "RUP", "elevation": 3.0})
+    special = msp.add_point((1.5, 2.5, 3.5), dxfattribs={"layer": "TOPO"})
+    special.new_extension_dict()
+    for k, t in enumerate(rng.uniform(0, 100, (25, 3, 3))):
+        msp.add_3dface([*t, t[2]], dxfattribs={"layer": "MNT" if k % 4 else "mnt2", "color": 1 if k == 3 else 256})
+    msp.add_3dface([(0, 0, 1), (10, 0, 2), (10, 10, 3), (0, 10, 4)], dxfattribs={"layer": "MNT"})
+    msp.add_text("note", dxfattribs={"layer": "TXT", "insert": (5, 5)})
+    msp.add_point((9.0, 9.0, 9.0), dxfattribs={"layer": "NOT_IN_TABLE"})
+    doc.layers.remove("NOT_IN_TABLE") if "NOT_IN_TABLE" in doc.layers else None
+    return save_doc(doc, tmp_path / "mixed.dxf")
+
+
+def rows(a):
+    """The rows of (n, k) in sorted order."""
+    return sorted(map(tuple, np.asarray(a, dtype=float).reshape(-1, 3).tolist()))
+
+
+def test_points_faces_and_layers_read_as_ezdxf_reads_them(mixed):
+    fast, plain = bulk.BulkDrawing.open(mixed), Drawing.open(mixed)
+    assert isinstance(fast, bulk.BulkDrawing)
+    for layers in (None, ["TOPO"], ["other", "NOT_IN_TABLE"], ["nothing"]):
+        assert rows(fast.points(layers)) == rows(plain.points(layers))
+    for layers in (None, ["MNT"], ["MNT2"]):
+        expected = [t for f in plain.faces(layers) for t in f.triangles()]
+        got = bulk.face_triangles(fast, layers)
+        assert np.array_equal(got, np.asarray(expected).reshape(-1, 3, 3))
+        assert [f.layer for f in fast.faces(layers)] == [f.layer for f in plain.faces(layers)]
+    assert sorted(l.name for l in fast.layers()) == sorted(l.name for l in plain.layers())
+    assert bulk.count_on_layer(fast, "mnt") == 19
+
+
+def test_a_saved_drawing_keeps_everything_and_its_handles_stay_unique(mixed, tmp_path):
+    import ezdxf
+
+    fast = bulk.BulkDrawing.open(mixed)
+    assert fast.erase_layer("mnt2") == 7
+    new = np.arange(27, dtype=float).reshape(3, 3, 3) + 0.125
+    bulk.add_faces(fast, new, "NEW", colour=5)
+    fast.add_polyline([(0, 0, 2), (1, 1, 2)], "LINES")
+    out = tmp_path / "out.dxf"
+    fast.save(out)
+
+    doc = ezdxf.readfile(out)
+    auditor = doc.audit()
+    assert not auditor.errors and not auditor.fixes
+    msp = doc.modelspace()
+    handles = [int(e.dxf.handle, 16) for e in msp]
+    assert len(handles) == len(set(handles)) and int(doc.header["$HANDSEED"], 16) > max(handles)
+    plain = Drawing.open(mixed)
+    kinds = lambda d: sorted((e.dxftype(), e.dxf.layer) for e in d)
+    expected = [k for k in kinds(plain.msp) if k[1] != "mnt2"] + [("3DFACE", "NEW")] * 3 + [("LWPOLYLINE", "LINES")]
+    assert kinds(msp) == sorted(expected)
+    again = Drawing(doc, out)
+    got = np.array([t for f in again.faces(["NEW"]) for t in f.triangles()])
+    assert np.array_equal(got, new) and all(e.dxf.color == 5 for e in msp.query("3DFACE[layer=='NEW']"))
+    assert msp.query("3DFACE[color==1]")[0].dxf.layer == "MNT"
+    assert rows(again.points()) == rows(plain.points())
+    # The point with its dictionary, and the quad, as they were.
+    assert len(doc.modelspace().query("POINT[layer=='TOPO']")) == len(plain.msp.query("POINT[layer=='TOPO']"))
+    # And read again by the scanner, the same.
+    twice = bulk.BulkDrawing.open(out)
+    assert np.array_equal(bulk.face_triangles(twice, ["NEW"]), new)
+
+
+def test_drawings_the_scanner_does_not_read_go_to_ezdxf(tmp_path):
+    doc, msp = new_doc("R12")
+    msp.add_point((1, 2, 3))
+    path = save_doc(doc, tmp_path / "old.dxf")
+    d = bulk.BulkDrawing.open(path)
+    assert type(d) is Drawing and d.points().tolist() == [[1, 2, 3]]
+    doc, msp = new_doc()
+    msp.add_line((0, 0), (1, 1))
+    path = save_doc(doc, tmp_path / "lines.dxf")
+    assert type(bulk.BulkDrawing.open(path)) is Drawing
+
+
+def test_a_damaged_number_is_reported_as_ezdxf_reports_it(tmp_path):
+    from vexmont_host.drawing import DrawingError
+
+    doc, msp = new_doc()
+    msp.add_point((1.2578125, 2, 3), dxfattribs={"layer": "TOPO"})
+    msp.add_point((4, 5, 6), dxfattribs={"layer": "TOPO"})
+    path = save_doc(doc, tmp_path / "bad.dxf")
+    path.write_text(path.read_text().replace("\n1.2578125\n", "\n1.25x78125\n"))
+    with pytest.raises(DrawingError, match="damaged") as plain:
+        Drawing.open(path)
+    with pytest.raises(DrawingError) as fast:
+        bulk.BulkDrawing.open(path)
+    assert str(fast.value) == str(plain.value)
