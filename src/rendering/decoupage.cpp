@@ -229,10 +229,10 @@ void TColoration::Classe(int k, TPieces& out) const {
   TUnPoint3D V[3];
   for (const std::int32_t c : candidats_[i]) {
     const double* p = &xyz_[9 * static_cast<std::size_t>(c)];
-    for (std::size_t k = 0; k < 3; ++k) {
-      V[k].x = p[3 * k];
-      V[k].y = p[3 * k + 1];
-      V[k].z = p[3 * k + 2];
+    for (std::size_t v = 0; v < 3; ++v) {
+      V[v].x = p[3 * v];
+      V[v].y = p[3 * v + 1];
+      V[v].z = p[3 * v + 2];
     }
     PiecesEntre(V[0], V[1], V[2], zs, ze, out);
   }
