@@ -1,4 +1,4 @@
-// The inspection scans at growing sizes: the outline dug on N points
+// The check scans at growing sizes: the outline dug on N points
 // (a C-shaped cloud, so that digging reaches far in), the model control on
 // a jittered grid model with one pair of overlapping faces per hundred, the
 // superposed points and the 3D polyline checks, the high and low points.

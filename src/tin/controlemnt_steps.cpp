@@ -8,7 +8,7 @@
 #include "platform/vcl/declarations.h"
 #include "tin/controlemnt.h"
 #include "tin/controlemnt_dlg.h"
-#include "tin/inspection_controls.h"
+#include "tin/check_controls.h"
 
 namespace vx::tin {
 
@@ -32,8 +32,8 @@ void controlemnt_Calc() {
   o.superpose = host::ReadSetting(kSection, "superpose") == "1";
   o.surfmin = host::ReadSetting(kSection, "surfmin") == "1";
   o.pentemax = host::ReadSetting(kSection, "pentemax") == "1";
-  o.surfminval = inspect::SettingNumber(kSection, "surfminval");
-  o.pentemaxval = inspect::SettingNumber(kSection, "pentemaxval") / 100.0;
+  o.surfminval = checks::SettingNumber(kSection, "surfminval");
+  o.pentemaxval = checks::SettingNumber(kSection, "pentemaxval") / 100.0;
   const platform::SafeArray* a = s.AXPoints.Array();
   if (!a || a->Count() % 9 != 0) {
     throw EngineError("Step 121 needs the model's faces in AXPoints, 9 values per face, but AXPoints is " +

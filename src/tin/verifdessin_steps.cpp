@@ -8,7 +8,7 @@
 #include "host/utilitaires.h"
 #include "platform/engine_error.h"
 #include "platform/vcl/declarations.h"
-#include "tin/inspection_controls.h"
+#include "tin/check_controls.h"
 #include "tin/verifdessin.h"
 #include "tin/verifdessin_dlg.h"
 
@@ -50,7 +50,7 @@ class VerifRun : public host::DialogRun {
 
 void PointsSuperposes() {
   auto& s = host::Session();
-  const double r = inspect::SettingNumber(kSection, "rayrech");
+  const double r = checks::SettingNumber(kSection, "rayrech");
   const bool keepLow = host::ReadSetting(kSection, "keepbas") == "1";
   geometry::TDesPoints3D pts;
   pts.InitListe(s.AXPoints);

@@ -7,7 +7,7 @@ from pathlib import Path
 from .. import Cancelled, HostError
 from ..conversations import Session
 from ..drawing import Drawing
-from ._inspect import faces_with_handles
+from ._survey_checks import faces_with_handles
 
 DIALOG, COMPUTE = 120, 121
 GROUPS = ("coinciding", "small", "steep", "overlapping")

@@ -10,7 +10,7 @@ import numpy as np
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..drawing import Drawing
-from ._inspect import survey_points
+from ._survey_checks import survey_points
 from ._model import numbers
 
 DIALOG, HULL, DIG = 30, 31, 32

@@ -10,7 +10,7 @@ import numpy as np
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..drawing import Drawing
-from ._inspect import mark, survey_points
+from ._survey_checks import mark, survey_points
 from ._model import numbers
 
 DIALOG, SUPERPOSED, START, ADD, CHECK, RELEASE = 70, 71, 72, 73, 74, 75

@@ -1,4 +1,4 @@
-// The inspection dialogs and steps through the dispatcher, with a scripted
+// The check dialogs and steps through the dispatcher, with a scripted
 // user: what the dialogs check and store, and what the steps read and
 // hand back in the exchange arrays.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using vx::platform::script::Script;
 
 namespace {
 
-class InspectionSteps : public test::ScriptedDialogTest {
+class CheckSteps : public test::ScriptedDialogTest {
  protected:
   void SetUp() override {
     host::ResetSession();
@@ -60,7 +60,7 @@ class InspectionSteps : public test::ScriptedDialogTest {
 
 // --- 30 / 31 / 32 -----------------------------------------------------------------------
 
-TEST_F(InspectionSteps, OutlineStepsGiveTheHullThenTheDugOutline) {
+TEST_F(CheckSteps, OutlineStepsGiveTheHullThenTheDugOutline) {
   auto& s = host::Session();
   s.AXPoints = Faces({100, 100, 1, 110, 100, 2, 110, 110, 3, 100, 110, 4, 105, 101, 5});
   host::lance("31");
@@ -82,7 +82,7 @@ TEST_F(InspectionSteps, OutlineStepsGiveTheHullThenTheDugOutline) {
   EXPECT_EQ(Doubles(s.AXPoints), hull);
 }
 
-TEST_F(InspectionSteps, OutlineStep32WithoutAHullOrALengthFails) {
+TEST_F(CheckSteps, OutlineStep32WithoutAHullOrALengthFails) {
   auto& s = host::Session();
   s.AXData = platform::MakeVarArray({5.0});
   EXPECT_THROW(host::lance("32"), std::exception);
@@ -95,7 +95,7 @@ TEST_F(InspectionSteps, OutlineStep32WithoutAHullOrALengthFails) {
   EXPECT_THROW(host::lance("32"), std::exception);
 }
 
-TEST_F(InspectionSteps, OutlineDialogChecksItsLayer) {
+TEST_F(CheckSteps, OutlineDialogChecksItsLayer) {
   Script s;
   s.Dialog("frmContour").SetText("calquecont", "").Click("btAppliquer").SetText("calquecont", "CONT").Click("btAppliquer");
   s.Answer(1);
@@ -108,7 +108,7 @@ TEST_F(InspectionSteps, OutlineDialogChecksItsLayer) {
 
 // --- 120 / 121 --------------------------------------------------------------------------
 
-TEST_F(InspectionSteps, ControlStepGivesFourCountedGroupsOfHandles) {
+TEST_F(CheckSteps, ControlStepGivesFourCountedGroupsOfHandles) {
   auto& s = host::Session();
   Write("controlemnt", "superpose", "1");
   Write("controlemnt", "surfmin", "1");
@@ -140,7 +140,7 @@ TEST_F(InspectionSteps, ControlStepGivesFourCountedGroupsOfHandles) {
   EXPECT_THROW(host::lance("121"), std::exception);
 }
 
-TEST_F(InspectionSteps, ControlDialogIsAppliedOnlyWithAFaultToLookFor) {
+TEST_F(CheckSteps, ControlDialogIsAppliedOnlyWithAFaultToLookFor) {
   Script s;
   bool enabledBefore = true, enabledAfter = false;
   s.Dialog("frmCtrlMNT")
@@ -159,7 +159,7 @@ TEST_F(InspectionSteps, ControlDialogIsAppliedOnlyWithAFaultToLookFor) {
 
 // --- 80 / 81 ----------------------------------------------------------------------------
 
-TEST_F(InspectionSteps, StatisticsDialogNamesTheReportAfterTheDrawingAndChecksItsFolder) {
+TEST_F(CheckSteps, StatisticsDialogNamesTheReportAfterTheDrawingAndChecksItsFolder) {
   const auto dir = store_.Dir();
   host::Session().AXData = platform::MakeVarArray({(dir / "plan").string()});
   Script s;
@@ -180,7 +180,7 @@ TEST_F(InspectionSteps, StatisticsDialogNamesTheReportAfterTheDrawingAndChecksIt
   EXPECT_EQ(host::Session().AXData.Array()->GetString(0), (dir / "plan_faces.txt").string());
 }
 
-TEST_F(InspectionSteps, StatisticsStepWritesTheReportOnlyWhenAskedAndKeepsTheOldOneOnFailure) {
+TEST_F(CheckSteps, StatisticsStepWritesTheReportOnlyWhenAskedAndKeepsTheOldOneOnFailure) {
   const auto dir = store_.Dir();
   auto& s = host::Session();
   s.AXData = platform::MakeVarArray({(dir / "plan").string()});
@@ -219,7 +219,7 @@ TEST_F(InspectionSteps, StatisticsStepWritesTheReportOnlyWhenAskedAndKeepsTheOld
 
 // --- 70 to 75 ---------------------------------------------------------------------------
 
-TEST_F(InspectionSteps, VerificationStepsMarkPointsAndPolylines) {
+TEST_F(CheckSteps, VerificationStepsMarkPointsAndPolylines) {
   auto& s = host::Session();
   Write("verifdessin", "rayrech", "0.5");
   Write("verifdessin", "keepbas", "1");
@@ -247,7 +247,7 @@ TEST_F(InspectionSteps, VerificationStepsMarkPointsAndPolylines) {
   EXPECT_THROW(host::lance("74"), std::exception);
 }
 
-TEST_F(InspectionSteps, VerificationDialogRefusesAnInvertedRange) {
+TEST_F(CheckSteps, VerificationDialogRefusesAnInvertedRange) {
   Script s;
   s.Dialog("frmVerif").Check("checkzp").SetText("minipt", "5").SetText("maxipt", "2").Click("btAppliquer")
       .SetText("maxipt", "8").Check("checkzpol").SetText("minipol", "3").SetText("maxipol", "1").Click("btAppliquer")
@@ -263,7 +263,7 @@ TEST_F(InspectionSteps, VerificationDialogRefusesAnInvertedRange) {
 
 // --- 90 ---------------------------------------------------------------------------------
 
-TEST_F(InspectionSteps, SolidsDialogAsksBeforeApplyingAndNoKeepsItOpen) {
+TEST_F(CheckSteps, SolidsDialogAsksBeforeApplyingAndNoKeepsItOpen) {
   Script s;
   s.Dialog("frmSolidACIS").SetText("calque1", "").SetText("calque", "SOL").Check("volunique").Click("btAppliquer")
       .Click("btAppliquer");
@@ -279,7 +279,7 @@ TEST_F(InspectionSteps, SolidsDialogAsksBeforeApplyingAndNoKeepsItOpen) {
 
 // --- 130 / 131 --------------------------------------------------------------------------
 
-TEST_F(InspectionSteps, HighLowStepAndDialog) {
+TEST_F(CheckSteps, HighLowStepAndDialog) {
   auto& s = host::Session();
   Write("pthautbas", "minmaxonly", "0");
   s.AXPoints = Faces({0, 0, 1, 1, 0, 5, 0, 1, 3, 7, 7});  // a trailing incomplete triple
@@ -301,7 +301,7 @@ TEST_F(InspectionSteps, HighLowStepAndDialog) {
   EXPECT_EQ(Stored("pthautbas", "chhaut"), "0");
 }
 
-TEST_F(InspectionSteps, NonFiniteCoordinatesAreRefusedByEveryStepThatReadsThem) {
+TEST_F(CheckSteps, NonFiniteCoordinatesAreRefusedByEveryStepThatReadsThem) {
   auto& s = host::Session();
   Write("controlemnt", "superpose", "1");
   Write("controlemnt", "surfminval", "1");

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Inspects the example survey with the installed vexmont command: checks the
+# Runs the model checks on the example survey with the installed vexmont command: checks the
 # drawing, draws the points' outline, builds the model, checks its faces,
 # marks its summits and pits, writes its statistics and turns it into a
 # solid, then draws a picture.
-#   examples/run_inspections_example.sh [OUTPUT_FOLDER]   (default: ./inspections-output)
+#   examples/run_checks_example.sh [OUTPUT_FOLDER]   (default: ./checks-output)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-out="${1:-$PWD/inspections-output}"
+out="${1:-$PWD/checks-output}"
 vexmont="${VEXMONT:-vexmont}"
 mkdir -p "$out"
 cp "$here/survey.dxf" "$out/survey.dxf"
@@ -38,8 +38,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${VEXMONT_UI:-}" ]; then m
 "$vexmont" stats "$out/survey.dxf" "${mode[@]}"
 "$vexmont" settings acis --set calque1=MNT --set volunique=1 >/dev/null
 "$vexmont" solid "$out/survey.dxf" "${mode[@]}" --base 250 -o "$out/survey_solid.stl"
-"$vexmont" render "$out/survey.dxf" -o "$out/survey_inspections.png"
+"$vexmont" render "$out/survey.dxf" -o "$out/survey_checks.png"
 echo "Drawing:    $out/survey.dxf"
 echo "Statistics: $out/survey_faces.txt"
 echo "Solid:      $out/survey_solid.stl"
-echo "Picture:    $out/survey_inspections.png"
+echo "Picture:    $out/survey_checks.png"

@@ -1,5 +1,5 @@
 #pragma once
-// What the inspection dialogs and steps build alike: rows, a layer field
+// What the check dialogs and steps build alike: rows, a layer field
 // with its label and picker button, a numeric field, a colour swatch, and a
 // number read from a settings section.
 #include <string>
@@ -11,7 +11,7 @@
 #include "ui/CorvinEdit.h"
 #include "ui/selectcouleur.h"
 
-namespace vx::tin::inspect {
+namespace vx::tin::checks {
 
 namespace vcl = platform::vcl;
 
@@ -84,4 +84,4 @@ inline double SettingNumber(const std::string& section, const std::string& name)
   return value;
 }
 
-}  // namespace vx::tin::inspect
+}  // namespace vx::tin::checks

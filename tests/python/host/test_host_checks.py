@@ -21,7 +21,7 @@ def put(store, section, **values):
 
 
 @pytest.fixture(scope="module")
-def needs_inspections(host, layout):
+def needs_checks(host, layout):
     import vexmont
 
     from conftest import engine_lacks
@@ -32,8 +32,8 @@ def needs_inspections(host, layout):
 
 
 @pytest.fixture(scope="module")
-def modelled(tmp_path_factory, run_vexmont, store, needs_inspections):
-    path = tmp_path_factory.mktemp("inspections") / "survey.dxf"
+def modelled(tmp_path_factory, run_vexmont, store, needs_checks):
+    path = tmp_path_factory.mktemp("checks") / "survey.dxf"
     shutil.copy(EXAMPLE, path)
     put(store, "triangulation", cbSelPoints=1, points=1, cbFiltCalqPoints=1, edCalqPoints="TOPO_POINTS", cbSelRup=1,
         cbFiltCalqRup=1, edCalqRup="BREAKLINES", cbUseCont=1, cbUseTrous=1, edCalqTri="MNT", cbDelCalq=1, cbRapport=0)
@@ -68,7 +68,7 @@ def outline_of(path, layer):
 
 
 def test_outline_hull_is_scipys_and_the_dug_outline_is_simple_and_holds_every_point(
-        tmp_path, run_vexmont, store, needs_inspections):
+        tmp_path, run_vexmont, store, needs_checks):
     from scipy.spatial import ConvexHull
     from shapely.geometry import Point, Polygon
 
@@ -95,7 +95,7 @@ def test_outline_hull_is_scipys_and_the_dug_outline_is_simple_and_holds_every_po
     assert float(r.stdout.split("longest edge ")[-1].split(",")[0]) == pytest.approx(edges.max(), abs=1e-3)
 
 
-def test_outline_refuses_points_in_a_line(tmp_path, run_vexmont, store, needs_inspections):
+def test_outline_refuses_points_in_a_line(tmp_path, run_vexmont, store, needs_checks):
     path = point_drawing(tmp_path / "line.dxf", [(i, 5.0, 1.0) for i in range(6)])
     put(store, "contourmnt", points=1, blocs=0, pointsblocs=0, calquecont="HULL")
     r = run_vexmont("outline", path, "--batch")
@@ -143,7 +143,7 @@ def test_stats_report_in_a_missing_folder_is_refused(modelled, run_vexmont, stor
     assert not (tmp_path / "no").exists()
 
 
-def test_check_moves_duplicate_and_steep_faces_once_per_partner(tmp_path, run_vexmont, store, needs_inspections):
+def test_check_moves_duplicate_and_steep_faces_once_per_partner(tmp_path, run_vexmont, store, needs_checks):
     doc, msp = new_doc()
     tri = [(0, 0, 0), (10, 0, 0), (0, 10, 0), (0, 10, 0)]
     msp.add_3dface(tri, dxfattribs={"layer": "MNT"})
@@ -234,7 +234,7 @@ def test_solid_is_watertight_and_holds_the_volume_of_step_151(modelled, run_vexm
     assert float(r.stdout.split("volume ")[1].split()[0]) == pytest.approx(above, rel=1e-6)
 
 
-def test_verify_marks_superposed_points_and_crossings(tmp_path, run_vexmont, store, needs_inspections):
+def test_verify_marks_superposed_points_and_crossings(tmp_path, run_vexmont, store, needs_checks):
     doc, msp = new_doc()
     for p in [(0, 0, 5), (0.004, 0, 3), (50, 50, 1), (50.003, 50.001, 9)]:
         msp.add_point(p, dxfattribs={"layer": "TOPO"})

@@ -1,4 +1,4 @@
-// The inspection algorithms on their own: outline, model control,
+// The check algorithms on their own: outline, model control,
 // statistics, drawing verification, high and low points.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "oracles/inspections_literal.h"
+#include "oracles/checks_literal.h"
 #include "oracles/outline_dig_literal.h"
 #include "platform/engine_error.h"
 #include "tin/contour.h"

@@ -1,4 +1,4 @@
-"""What the inspection commands share: the model's faces with their
+"""What the check commands share: the model's faces with their
 handles, the survey points the settings name, the marker block."""
 
 import numpy as np
