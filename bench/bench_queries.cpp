@@ -15,6 +15,7 @@
 #include "queries/coupes.h"
 #include "queries/idptmnt.h"
 #include "queries/projection.h"
+#include "oracles/queries_literal.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void BM_IdentifyLiteral(benchmark::State& state) {
   const auto queries = Positions(200, extent, 3);
   for (auto _ : state) {
     double sum = 0;
-    for (const auto& [x, y] : queries) sum += id.QueryLiteral(x, y).Z;
+    for (const auto& [x, y] : queries) sum += vx::queries::oracles::QueryLiteral(id, x, y).Z;
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * 200);

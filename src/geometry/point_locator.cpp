@@ -18,23 +18,6 @@ bool Report(std::string* problem, std::string text) {
 
 }  // namespace
 
-std::int32_t LocateLiteral(const TTriangleList& list, const TLocatorScan& scan, double x, double y, double& z) {
-  z = kInf;
-  const TUnPoint3D p{x, y, 0.0};
-  for (std::int32_t i = 0; i < list.Count(); ++i) {
-    const TUnTriangle& t = list[i];
-    if (t.Xmin > x + scan.xMargin) return -1;
-    if (x - scan.xMargin > t.Xmax) continue;
-    if (scan.testYRange && !(t.Ymin <= y && y <= t.Ymax)) continue;
-    const double h = ZInTriangle(t, p);
-    if (h != kInf) {
-      z = h;
-      return i;
-    }
-  }
-  return -1;
-}
-
 TPointLocator::TPointLocator(const TTriangleList& list, TLocatorScan scan) : list_(&list), scan_(scan) {
   const std::span<const TUnTriangle> items = list.Items();
   const std::size_t n = items.size();

@@ -24,9 +24,6 @@ struct TLocatorScan {
   bool testYRange = false;
 };
 
-// The scan written out; z receives the answer (+infinity when none).
-std::int32_t LocateLiteral(const TTriangleList& list, const TLocatorScan& scan, double x, double y, double& z);
-
 class TPointLocator {
  public:
   // The list must not change while the locator is used.

@@ -77,9 +77,9 @@ TProfil CalculeProfil(const TTriangleList& model, const TUnPoint3D& debut, const
   return Profil<std::function<bool(const geometry::TUnTriangle&)>>(model, debut, fin, meetsLine, nearEnd);
 }
 
-TProfil CalculeProfilLiteral(const TTriangleList& model, const TUnPoint3D& debut, const TUnPoint3D& fin) {
-  const auto all = [](const geometry::TUnTriangle&) { return true; };
-  return Profil<std::function<bool(const geometry::TUnTriangle&)>>(model, debut, fin, all, all);
+TProfil CalculeProfilOver(const TTriangleList& model, const TUnPoint3D& debut, const TUnPoint3D& fin,
+                          const TTriangleFilter& crossing, const TTriangleFilter& altitude) {
+  return Profil<const TTriangleFilter&>(model, debut, fin, crossing, altitude);
 }
 
 TChiffresCoupe ChiffresCoupe(const TPointList& profil) {

@@ -4,6 +4,7 @@
 // key figures, the preview picture at a vertical exaggeration, and the
 // scaled points the host draws.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
@@ -24,8 +25,11 @@ struct TProfil {
 // `model` is sorted by CompareTrianglesXY. The triangles whose boxes cannot
 // meet the line are passed over; the others are taken in model order.
 TProfil CalculeProfil(const TTriangleList& model, const TUnPoint3D& debut, const TUnPoint3D& fin);
-// Every triangle asked, as the profile is defined.
-TProfil CalculeProfilLiteral(const TTriangleList& model, const TUnPoint3D& debut, const TUnPoint3D& fin);
+// The profile over the triangles the filters admit: `crossing` for the
+// crossings with the line, `altitude` for the altitudes of its ends.
+using TTriangleFilter = std::function<bool(const geometry::TUnTriangle&)>;
+TProfil CalculeProfilOver(const TTriangleList& model, const TUnPoint3D& debut, const TUnPoint3D& fin,
+                          const TTriangleFilter& crossing, const TTriangleFilter& altitude);
 
 struct TChiffresCoupe {
   double AltMin = 0.0;

@@ -29,10 +29,4 @@ TIdentification TIdPtMNT::Query(double x, double y) const {
   return Answer(i, z);
 }
 
-TIdentification TIdPtMNT::QueryLiteral(double x, double y) const {
-  double z = 0.0;
-  const std::int32_t i = geometry::LocateLiteral(model_, kScan, x, y, z);
-  return Answer(i, z);
-}
-
 }  // namespace vx::queries

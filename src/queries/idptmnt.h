@@ -32,10 +32,11 @@ class TIdPtMNT {
 
   const TTriangleList& Model() const { return model_; }
   TIdentification Query(double x, double y) const;
-  TIdentification QueryLiteral(double x, double y) const;
+  // The answer for triangle `index` of the sorted model (-1: none) at
+  // altitude z.
+  TIdentification Answer(std::int32_t index, double z) const;
 
  private:
-  TIdentification Answer(std::int32_t index, double z) const;
 
   TTriangleList model_{geometry::CompareTrianglesXY};
   std::unique_ptr<geometry::TPointLocator> locator_;

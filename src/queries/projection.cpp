@@ -137,10 +137,6 @@ std::int64_t TProjection::CellY(double y) const {
 
 bool TProjection::AltitudeSous(double x, double y, double& z) const { return locator_->Locate(x, y, z) >= 0; }
 
-bool TProjection::AltitudeSousLiteral(double x, double y, double& z) const {
-  return geometry::LocateLiteral(model_, kScan, x, y, z) >= 0;
-}
-
 void TProjection::TryEdge(std::int32_t i, const TUnSegment& ab, const TUnPoint3D& a, const TUnPoint3D& b,
                           std::vector<TUnPoint3D>& found) const {
   const TUnSegment& e = edges_[i];
@@ -171,16 +167,6 @@ TPointList AsList(const std::vector<TUnPoint3D>& pts) {
 }
 
 }  // namespace
-
-void TProjection::CrossingsLiteralInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const {
-  const TUnSegment ab = MakeSegment(a, b);
-  found.clear();
-  for (std::int32_t i = 0; i < edges_.Count(); ++i) {
-    if (edges_[i].pOrg.x > ab.pFin.x) break;
-    TryEdge(i, ab, a, b, found);
-  }
-  SortFrom(found, a);
-}
 
 void TProjection::CrossingsInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const {
   const TUnSegment ab = MakeSegment(a, b);
@@ -238,12 +224,6 @@ TPointList TProjection::Crossings(const TUnPoint3D& a, const TUnPoint3D& b) cons
   return AsList(found);
 }
 
-TPointList TProjection::CrossingsLiteral(const TUnPoint3D& a, const TUnPoint3D& b) const {
-  std::vector<TUnPoint3D> found;
-  CrossingsLiteralInto(a, b, found);
-  return AsList(found);
-}
-
 template <class Altitude, class Cross>
 TDrape TProjection::DrapeWith(std::span<const TUnPoint3D> vertices, Altitude altitude, Cross cross) const {
   TDrape r;
@@ -274,12 +254,6 @@ TDrape TProjection::Drape(std::span<const TUnPoint3D> vertices) const {
   return DrapeWith(
       vertices, [&](double x, double y, double& z) { return AltitudeSous(x, y, z); },
       [&](const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& f) { CrossingsInto(a, b, f); });
-}
-
-TDrape TProjection::DrapeLiteral(std::span<const TUnPoint3D> vertices) const {
-  return DrapeWith(
-      vertices, [&](double x, double y, double& z) { return AltitudeSousLiteral(x, y, z); },
-      [&](const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& f) { CrossingsLiteralInto(a, b, f); });
 }
 
 }  // namespace vx::queries

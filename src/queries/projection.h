@@ -6,7 +6,7 @@
 // The model-order scans (triangles for the altitude, the sorted edge list
 // for the crossings) are reached through indexes that visit, in list
 // order, only the entries that can answer, so results are those of the
-// scans written out in the *Literal functions.
+// scans that ask every entry in list order.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -38,22 +38,21 @@ class TProjection {
 
   // The altitude under (x, y); false off the model.
   bool AltitudeSous(double x, double y, double& z) const;
-  bool AltitudeSousLiteral(double x, double y, double& z) const;
   // The crossings of A->B with the model's edges, ordered from A.
   TPointList Crossings(const TUnPoint3D& a, const TUnPoint3D& b) const;
-  TPointList CrossingsLiteral(const TUnPoint3D& a, const TUnPoint3D& b) const;
 
   TDrape Drape(std::span<const TUnPoint3D> vertices) const;
-  TDrape DrapeLiteral(std::span<const TUnPoint3D> vertices) const;
+
+  // Applies the tests of the edge scan and the crossing to edge i of
+  // Edges(): adds the crossing of A->B with it to `found` unless it lies on
+  // A or B or on a crossing already found.
+  void TryEdge(std::int32_t i, const TUnSegment& ab, const TUnPoint3D& a, const TUnPoint3D& b,
+               std::vector<TUnPoint3D>& found) const;
 
  private:
   template <class Altitude, class Cross>
   TDrape DrapeWith(std::span<const TUnPoint3D> vertices, Altitude altitude, Cross cross) const;
-  // Applies the tests of the edge scan and the crossing to edge i.
-  void TryEdge(std::int32_t i, const TUnSegment& ab, const TUnPoint3D& a, const TUnPoint3D& b,
-               std::vector<TUnPoint3D>& found) const;
   void CrossingsInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const;
-  void CrossingsLiteralInto(const TUnPoint3D& a, const TUnPoint3D& b, std::vector<TUnPoint3D>& found) const;
   std::int64_t CellX(double x) const;
   std::int64_t CellY(double y) const;
 

@@ -106,4 +106,24 @@ TEST(IncludeLayersTest, OnlyTheWiringFileCallsTheRegistrationOfAUnit) {
   }
 }
 
+TEST(IncludeLayersTest, TheReferenceFormsLiveInTheTestsNotInTheEngine) {
+  // The plain forms the fast ones are checked against are named *Literal
+  // (or sit in a namespace literal) and belong in tests/oracles: the engine
+  // must not ship them, nor compute with them by mistake. Comments may still
+  // speak of literal forms.
+  const std::regex name(R"(\b[A-Za-z_][A-Za-z0-9_]*Literal[A-Za-z0-9_]*\b|\bnamespace\s+literal\b)");
+  for (const fs::path& f : Sources()) {
+    std::ifstream in(f);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      const std::size_t comment = line.find("//");
+      const std::string code = comment == std::string::npos ? line : line.substr(0, comment);
+      std::smatch m;
+      EXPECT_FALSE(std::regex_search(code, m, name))
+          << f.lexically_relative(kSrc).string() << ":" << number << " names " << m.str(0);
+    }
+  }
+}
+
 }  // namespace

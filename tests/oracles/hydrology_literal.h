@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 
+#include "oracles/point_locator_literal.h"
 #include "queries/ecoulement.h"
 #include "queries/inonde.h"
 #include "queries/intersectmnt.h"
@@ -29,12 +30,12 @@ inline TTriangleList FindTrisAtPointLiteral(const TTriangleList& model, const TU
   return found;
 }
 
-// The whole trace as the Part gives it, with no bound and no visited
+// The whole trace as first written, with no bound and no visited
 // points: on a model without overlaps it ends by itself.
 inline PolylineList TraceLiteral(const TTriangleList& model, double x, double y) {
   PolylineList results;
   double z = 0.0;
-  if (geometry::LocateLiteral(model, geometry::TLocatorScan{0.0, true}, x, y, z) < 0) return results;
+  if (LocateLiteral(model, geometry::TLocatorScan{0.0, true}, x, y, z) < 0) return results;
   std::deque<TPointList> pending(1);
   pending.front().AddPoint(TUnPoint3D{x, y, z, 0.0, 0});
   while (!pending.empty()) {

@@ -1,5 +1,5 @@
 // Flow paths, flooded areas and the intersection of two models, called
-// directly: the Parts' small cases, the hostile models, and properties on a
+// directly: the small cases of each command, the hostile models, and properties on a
 // model of real size checked against the plain scans of the oracles.
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "oracles/point_locator_literal.h"
 #include "queries_support.h"
 
 using namespace vx;
@@ -54,7 +55,7 @@ TEST(PointLocator, AnswersAsTheScanForBothScans) {
       for (const auto& [x, y] : Probes(tris, 7, -20, 260)) {
         double z1 = 0, z2 = 0;
         const auto i1 = locator.Locate(x, y, z1);
-        const auto i2 = LocateLiteral(list, scan, x, y, z2);
+        const auto i2 = vx::queries::oracles::LocateLiteral(list, scan, x, y, z2);
         ASSERT_EQ(i1, i2) << x << " " << y << " margin " << scan.xMargin;
         ASSERT_EQ(z1, z2);
         found += i1 >= 0;
@@ -73,7 +74,7 @@ TEST(PointLocator, LongEdgesAnswerOffTheirBoxAsTheScanDoes) {
   const TPointLocator locator(list, {0.0, false});
   for (const double dy : {0.0, 1e-4, 5e-4, 1e-3, -1e-4}) {
     double z1 = 0, z2 = 0;
-    EXPECT_EQ(locator.Locate(5000, 0.25 + dy, z1), LocateLiteral(list, {0.0, false}, 5000, 0.25 + dy, z2)) << dy;
+    EXPECT_EQ(locator.Locate(5000, 0.25 + dy, z1), vx::queries::oracles::LocateLiteral(list, {0.0, false}, 5000, 0.25 + dy, z2)) << dy;
     EXPECT_EQ(z1, z2);
   }
 }

@@ -12,6 +12,7 @@
 #include "queries/idptmnt.h"
 #include "queries/projection.h"
 #include "queries/zminmax.h"
+#include "oracles/queries_literal.h"
 #include "queries_support.h"
 
 using namespace vx;
@@ -74,7 +75,7 @@ TEST(IdPtMNT, VertexSharedEdgeLeftOfModelAndFlatTriangle) {
   // On the vertex: its z and the slope of the first triangle that holds it.
   TIdentification v = id.Query(0, 0);
   EXPECT_EQ(v.Z, 0);
-  EXPECT_EQ(v.Triangle, id.QueryLiteral(0, 0).Triangle);
+  EXPECT_EQ(v.Triangle, vx::queries::oracles::QueryLiteral(id, 0, 0).Triangle);
   // On the shared edge between tilted1 and tilted2: tilted1 comes first.
   v = id.Query(10, 5);
   EXPECT_DOUBLE_EQ(v.Z, 2.5);
@@ -98,7 +99,7 @@ TEST(IdPtMNT, AltitudeSlopeAndDirectionFromTheTrianglesPlane) {
   for (int k = 0; k < 2000; ++k) {
     const double x = u(rng), y = u(rng);
     const TIdentification r = id.Query(x, y);
-    const TIdentification l = id.QueryLiteral(x, y);
+    const TIdentification l = vx::queries::oracles::QueryLiteral(id, x, y);
     ASSERT_EQ(r.Triangle, l.Triangle);
     ASSERT_GE(r.Triangle, 0);
     // The plane through the three corners, solved here from scratch.
@@ -203,7 +204,7 @@ TEST(Projection, FastFormsGiveTheLiteralResults) {
       const auto& w = model[static_cast<std::size_t>(k + 3)];
       line = {{t[0][0], t[0][1], 0}, {t[1][0], t[1][1], 0}, {w[2][0], w[2][1], 0}};
     }
-    const TDrape a = p.Drape(line), b = p.DrapeLiteral(line);
+    const TDrape a = p.Drape(line), b = vx::queries::oracles::DrapeLiteral(p, line);
     ASSERT_EQ(Pts(a.Points), Pts(b.Points)) << k;
     ASSERT_EQ(a.SommetHors, b.SommetHors);
   }
@@ -237,7 +238,7 @@ TEST(Coupes, FastProfileIsTheLiteralOne) {
   std::uniform_real_distribution<double> u(-20, 220);
   for (int k = 0; k < 100; ++k) {
     const TUnPoint3D s{u(rng), u(rng), 0}, e{u(rng), u(rng), 0};
-    const TProfil a = CalculeProfil(m, s, e), b = CalculeProfilLiteral(m, s, e);
+    const TProfil a = CalculeProfil(m, s, e), b = vx::queries::oracles::CalculeProfilLiteral(m, s, e);
     ASSERT_EQ(Pts(a.Points), Pts(b.Points));
     ASSERT_EQ(a.DebutHors, b.DebutHors);
     ASSERT_EQ(a.FinHors, b.FinHors);

@@ -85,7 +85,7 @@ class Parser {
     while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
   }
 
-  bool Literal(std::string_view word) {
+  bool Keyword(std::string_view word) {
     if (s_.substr(p_, word.size()) != word) return false;
     p_ += word.size();
     return true;
@@ -99,9 +99,9 @@ class Parser {
     if (c == '{') return ObjectValue(depth);
     if (c == '[') return ArrayValue(depth);
     if (c == '"') return JsonValue::String(StringValue());
-    if (Literal("true")) return JsonValue::Bool(true);
-    if (Literal("false")) return JsonValue::Bool(false);
-    if (Literal("null")) return JsonValue();
+    if (Keyword("true")) return JsonValue::Bool(true);
+    if (Keyword("false")) return JsonValue::Bool(false);
+    if (Keyword("null")) return JsonValue();
     if (c == '-' || (c >= '0' && c <= '9')) return NumberValue();
     Fail(std::string("unexpected character '") + c + "'");
   }
