@@ -4,12 +4,12 @@
 #include <cctype>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/messages_err.h"
-#include "queries/query_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 namespace {
 
