@@ -29,44 +29,52 @@ bool ApartInZ(const TUnTriangle& A, const TUnTriangle& B) {
   return A.Zmax + margin < B.Zmin || B.Zmax + margin < A.Zmin;
 }
 
-// The altitude of t's plane over (x, y), as ZInTriangle works it out inside
-// t; false for a triangle upright in plan, which has none.
-bool PlaneZ(const TUnTriangle& t, double x, double y, double& z) {
-  const double x0 = t.Pts[0].x, y0 = t.Pts[0].y, z0 = t.Pts[0].z;
-  const double x1 = t.Pts[1].x, y1 = t.Pts[1].y, z1 = t.Pts[1].z;
-  const double x2 = t.Pts[2].x, y2 = t.Pts[2].y, z2 = t.Pts[2].z;
-  const double r = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-  if (r == 0) return false;
-  const double a = (z2 - z0) * (y1 - y0) - (y2 - y0) * (z1 - z0);
-  const double b = (x2 - x0) * (z1 - z0) - (z2 - z0) * (x1 - x0);
-  z = z0 + (a * (x0 - x) + b * (y0 - y)) / r;
-  return true;
-}
+// The plane of a triangle as altitudes over the plan; none for a triangle
+// upright in plan.
+struct ZPlane {
+  bool ok = false;
+  double z0 = 0, x0 = 0, y0 = 0, gx = 0, gy = 0;
+
+  explicit ZPlane(const TUnTriangle& t) {
+    const TUnPoint3D &p0 = t.Pts[0], &p1 = t.Pts[1], &p2 = t.Pts[2];
+    const double r = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
+    if (r == 0) return;
+    ok = true;
+    z0 = p0.z;
+    x0 = p0.x;
+    y0 = p0.y;
+    gx = ((p1.z - p0.z) * (p2.y - p0.y) - (p2.z - p0.z) * (p1.y - p0.y)) / r;
+    gy = ((p2.z - p0.z) * (p1.x - p0.x) - (p1.z - p0.z) * (p2.x - p0.x)) / r;
+  }
+  double Z(const TUnPoint3D& p) const { return z0 + gx * (p.x - x0) + gy * (p.y - y0); }
+};
 
 // How t lies against the plane of other: along its edge `edge` (two
 // vertices on the plane, the third above for sign +1, below for -1), or
-// through it, coplanar or unknown (edge -1).
+// through it, coplanar or unknown (edge -1). `apart` tells that t lies
+// wholly on one side of that plane, off it.
 struct Touch {
   int edge = -1;
   int sign = 0;
+  bool apart = false;
 };
 
-Touch TouchAlongEdge(const TUnTriangle& t, const TUnTriangle& other) {
+Touch TouchAlongEdge(const TUnTriangle& t, const ZPlane& other) {
+  if (!other.ok) return {};
   std::array<double, 3> d{};
   int on = 0, off = -1;
   for (int i = 0; i < 3; ++i) {
-    const TUnPoint3D& v = t.Pts[static_cast<std::size_t>(i)];
-    double z = 0;
-    if (!PlaneZ(other, v.x, v.y, z)) return {};
-    d[static_cast<std::size_t>(i)] = v.z - z;
-    if (std::fabs(v.z - z) <= kSameLevel) {
+    const double dz = t.Pts[static_cast<std::size_t>(i)].z - other.Z(t.Pts[static_cast<std::size_t>(i)]);
+    d[static_cast<std::size_t>(i)] = dz;
+    if (std::fabs(dz) <= kSameLevel) {
       ++on;
     } else {
       off = i;
     }
   }
+  if (on == 0) return {-1, 0, (d[0] > 0) == (d[1] > 0) && (d[1] > 0) == (d[2] > 0)};
   if (on != 2) return {};
-  return {(off + 1) % 3, d[static_cast<std::size_t>(off)] > 0 ? 1 : -1};
+  return {(off + 1) % 3, d[static_cast<std::size_t>(off)] > 0 ? 1 : -1, false};
 }
 
 const TUnPoint3D& Third(const TUnTriangle& t, int edge) { return t.Pts[static_cast<std::size_t>((edge + 2) % 3)]; }
@@ -134,8 +142,10 @@ std::size_t ModelCrossings::KeyHash::operator()(const Key& k) const {
 }
 
 void ModelCrossings::AddPair(const TUnTriangle& A, const TUnTriangle& B, TPointList& points) {
-  const Touch a = TouchAlongEdge(A, B);
-  const Touch b = TouchAlongEdge(B, A);
+  const Touch a = TouchAlongEdge(A, ZPlane(B));
+  // A face wholly on one side of the other's plane cannot meet it along a
+  // line, whichever face would hold that line.
+  const Touch b = a.apart ? Touch{} : TouchAlongEdge(B, ZPlane(A));
   if (a.edge < 0 && b.edge < 0) {
     const TPointList crossing = geometry::TriangleIntersection(A, B);
     if (crossing.Count() != 2) return;
