@@ -176,18 +176,17 @@ void ModelCrossings::Hold(const TUnPoint3D& e0, const TUnPoint3D& e1, const TUnP
   // whatever order: the line is named by its ends in plan order.
   const TUnPoint3D& k0 = PlanBefore(e1, e0) ? e1 : e0;
   const TUnPoint3D& k1 = PlanBefore(e1, e0) ? e0 : e1;
+  const double dx = k1.x - k0.x, dy = k1.y - k0.y;
+  const double len2 = dx * dx + dy * dy;
+  const int side = SideOf(k0, k1, inside);
+  if (len2 == 0 || side == 0) return;
+  const double tp = ((p.x - k0.x) * dx + (p.y - k0.y) * dy) / len2;
+  const double tq = ((q.x - k0.x) * dx + (q.y - k0.y) * dy) / len2;
   const Key key{{k0.x, k0.y, k1.x, k1.y}};
   auto [it, added] = index_.try_emplace(key, lines_.size());
   if (added) lines_.push_back(Line{k0, k1, {}});
-  Line& line = lines_[it->second];
-  const double dx = k1.x - k0.x, dy = k1.y - k0.y;
-  const double len2 = dx * dx + dy * dy;
-  if (len2 == 0) return;
-  const double tp = ((p.x - k0.x) * dx + (p.y - k0.y) * dy) / len2;
-  const double tq = ((q.x - k0.x) * dx + (q.y - k0.y) * dy) / len2;
-  Contact c{std::min(tp, tq), std::max(tp, tq), tp <= tq ? p : q, tp <= tq ? q : p, SideOf(k0, k1, inside), sign};
-  if (c.side == 0) return;
-  line.contacts.push_back(c);
+  lines_[it->second].contacts.push_back(
+      Contact{std::min(tp, tq), std::max(tp, tq), tp <= tq ? p : q, tp <= tq ? q : p, side, sign});
 }
 
 void ModelCrossings::Finish(TPointList& points) const {

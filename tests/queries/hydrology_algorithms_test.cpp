@@ -512,9 +512,63 @@ TEST(IntersectMNT, OnAModelOfRealSizeOnlyTheColumnsWhereTheModelsCrossAreLines) 
   }
 }
 
+// Terraces on one lattice, the two models cut along opposite diagonals:
+// shared edges, faces resting on each other and flat stretches everywhere.
+// The lines must lie on both models and must not depend on which model is
+// first, nor on turning both upside down.
+TEST(IntersectMNT, TerracedModelsOnOneLatticeGiveTheSameLinesWhicheverWayTheyAreTaken) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> level(0, 2);
+  const int n = 14;
+  const auto lattice = [&](bool flip) {
+    std::vector<std::vector<double>> z(n + 1, std::vector<double>(n + 1));
+    for (auto& row : z) {
+      for (double& v : row) v = level(rng);
+    }
+    return std::pair{flip, z};
+  };
+  const auto faces = [&](const std::pair<bool, std::vector<std::vector<double>>>& m, double sign) {
+    const auto P = [&](int i, int j) {
+      return std::array<double, 3>{static_cast<double>(i), static_cast<double>(j),
+                                   sign * m.second[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]};
+    };
+    std::vector<Tri> tris;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        if (m.first) {
+          tris.push_back({P(i, j), P(i + 1, j), P(i + 1, j + 1)});
+          tris.push_back({P(i, j), P(i + 1, j + 1), P(i, j + 1)});
+        } else {
+          tris.push_back({P(i, j), P(i + 1, j), P(i, j + 1)});
+          tris.push_back({P(i + 1, j), P(i + 1, j + 1), P(i, j + 1)});
+        }
+      }
+    }
+    return tris;
+  };
+  double total = 0;
+  for (int round = 0; round < 5; ++round) {
+    const auto a = lattice(false), b = lattice(true);
+    const auto run = [&](const std::vector<Tri>& first, const std::vector<Tri>& second) {
+      TTriangleList m1 = Load(first), m2 = Load(second);
+      const PolylineList lines = IntersectionMNT(m1, m2);
+      for (const auto& l : lines) {
+        for (const auto& p : l.Points()) EXPECT_TRUE(OnModel(m1, p, 1e-9) && OnModel(m2, p, 1e-9)) << round;
+      }
+      return Length2D(lines);
+    };
+    const double forward = run(faces(a, 1), faces(b, 1));
+    EXPECT_NEAR(run(faces(b, 1), faces(a, 1)), forward, 1e-9) << round;
+    EXPECT_NEAR(run(faces(a, -1), faces(b, -1)), forward, 1e-9) << round;
+    total += forward;
+  }
+  EXPECT_GT(total, 0);
+}
+
 TEST(IntersectMNT, ThePairScanFindsThePointsOfThePlainScan) {
   TTriangleList m1 = Load(GridModel(50, 500, Hills, 0.3, 4));
-  TTriangleList m2 = Load(GridModel(37, 520, [](double x, double y) { return 98 + 0.01 * x + 6 * std::sin(y / 40); }, 0.3, 8));
+  TTriangleList m2 = Load(GridModel(
+      37, 520, [](double x, double y) { return 98 + 0.01 * x + 6 * std::sin(y / 40); }, 0.3, 8));
   m1.SortByXY();
   m2.SortByXY();
   const TPointList a = CroisementsMNT(m1, m2), b = oracles::CroisementsMNTLiteral(m1, m2);
