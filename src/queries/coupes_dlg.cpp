@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/session.h"
 #include "platform/vcl/presenter.h"
-#include "queries/query_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 namespace {
 

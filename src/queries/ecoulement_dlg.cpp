@@ -1,11 +1,11 @@
 #include "queries/ecoulement_dlg.h"
 
 #include "host/calques.h"
-#include "queries/query_controls.h"
+#include "host/dialog_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 TfrmEcoule::TfrmEcoule()
     : TCommandForm("frmEcoule", " Vexmont - Ecoulement d'une goutte d'eau", 360, "ecoulement", "fecoule") {

@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
+#include "host/dialog_controls.h"
 #include "host/messages_err.h"
 #include "host/session.h"
 #include "platform/vcl/presenter.h"
-#include "queries/query_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "queries/idptmnt_dlg.h"
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/session.h"
-#include "queries/query_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 TfrmIDPoint::TfrmIDPoint()
     : TCommandForm("frmIDPoint", " Vexmont - Identification d'un point dans le MNT", 390, "idpoint", "fidpntmnt") {

@@ -1,11 +1,11 @@
 #include "queries/inonde_dlg.h"
 
 #include "host/calques.h"
-#include "queries/query_controls.h"
+#include "host/dialog_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 TfrmInonde::TfrmInonde() : TCommandForm("frmInonde", " Vexmont - Zones inondées", 395, "inonde", "finonde") {
   auto* g1 = Add<vcl::TGroupBox>(Body, "GroupBox1", " Calque du MNT ", 515);

@@ -4,12 +4,12 @@
 #include <cctype>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/messages_err.h"
-#include "queries/query_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 namespace {
 
@@ -26,31 +26,14 @@ std::string TrimLower(const std::string& s) {
 TfrmInterMNT::TfrmInterMNT()
     : TCommandForm("frmInterMNT", " Vexmont - Lignes d'intersection de 2 MNT", 400, "intermnt", "fintermnt") {
   auto* g1 = Add<vcl::TGroupBox>(Body, "GroupBox1", " Calques des MNT ", 348);
-  auto* r1 = Row(*this, g1);
-  Add<vcl::TLabel>(r1, "Label1", "Calque du MNT 1 :", 349);
-  calque1 = Add<vcl::TEdit>(r1, "calque1");
-  auto* b1 = Add<vcl::TSpeedButton>(r1, "SpeedButton1", "", 504);
-  auto* r2 = Row(*this, g1);
-  Add<vcl::TLabel>(r2, "Label2", "Calque du MNT 2 :", 350);
-  calque2 = Add<vcl::TEdit>(r2, "calque2");
-  auto* b2 = Add<vcl::TSpeedButton>(r2, "SpeedButton2", "", 504);
+  calque1 = LayerField(*this, g1, "calque1", "SpeedButton1", "Label1", 0, "Calque du MNT 1 :", 349).edit;
+  calque2 = LayerField(*this, g1, "calque2", "SpeedButton2", "Label2", 0, "Calque du MNT 2 :", 350).edit;
   selec = Add<vcl::TCheckBox>(g1, "selec", "Sélectionner les Faces 3D", 518);
   auto* g2 = Add<vcl::TGroupBox>(Body, "GroupBox2", " Lignes d'intersection ", 401);
-  auto* r3 = Row(*this, g2);
-  Add<vcl::TLabel>(r3, "Label3", "Calque des lignes :", 402);
-  calquelig = Add<vcl::TEdit>(r3, "calquelig");
-  auto* b3 = Add<vcl::TSpeedButton>(r3, "SpeedButton3", "", 504);
+  calquelig = LayerField(*this, g2, "calquelig", "SpeedButton3", "Label3", 0, "Calque des lignes :", 402).edit;
   lig2d = Add<vcl::TRadioButton>(g2, "lig2d", "Créer en 2D", 526);
   lig3d = Add<vcl::TRadioButton>(g2, "lig3d", "Créer en 3D", 527);
   lig3d->SetChecked(true);
-  for (auto [button, edit] : {std::pair{b1, calque1}, std::pair{b2, calque2}, std::pair{b3, calquelig}}) {
-    button->SetGlyph(vcl::Glyphs::Layers);
-    button->SetHint("Sélectionner un calque existant");
-    button->OnClick = [e = edit](vcl::TComponent&) {
-      const std::string name = host::PickLayer();
-      if (!name.empty()) e->SetText(name);
-    };
-  }
   SetPersisted({"calque1", "calque2", "selec", "calquelig", "lig2d", "lig3d"});
 }
 

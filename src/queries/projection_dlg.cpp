@@ -1,11 +1,11 @@
 #include "queries/projection_dlg.h"
 
 #include "host/calques.h"
-#include "queries/query_controls.h"
+#include "host/dialog_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 TfrmProjete::TfrmProjete()
     : TCommandForm("frmProjete", " Vexmont - Projection d'objets sur un MNT", 455, "projection", "fproj3d") {

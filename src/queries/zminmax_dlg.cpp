@@ -1,11 +1,11 @@
 #include "queries/zminmax_dlg.h"
 
 #include "host/calques.h"
-#include "queries/query_controls.h"
+#include "host/dialog_controls.h"
 
 namespace vx::queries {
 
-using namespace controls;
+using namespace host::controls;
 
 TfrmZMinMax::TfrmZMinMax()
     : TCommandForm("frmZMinMax", " Vexmont - Recherche des altitudes mini et maxi", 630, "zminmax", "fzminmax") {

@@ -1,6 +1,7 @@
 // Dialog 210: the look of the slope labels and their layers, left in
 // section "cotapentes" for the host.
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "platform/vcl/declarations.h"
@@ -13,24 +14,18 @@ namespace {
 
 constexpr const char* kSection = "cotapentes";
 
-vcl::TLayoutBox* Row(vcl::TForm& form, vcl::TComponent* parent) {
-  auto* row = form.Add<vcl::TLayoutBox>(parent, "");
-  row->SetLayout(vcl::TLayout::Row);
-  return row;
-}
+using host::controls::LayerField;
+using host::controls::Row;
 
 }  // namespace
 
 TfrmCotaPentes::TfrmCotaPentes()
     : host::TCommandForm("frmCotaPentes", " Vexmont - Cotation des pentes du MNT", 250, kSection, "fcotpente") {
   GroupBox1 = Add<vcl::TGroupBox>(Body, "GroupBox1", " Calque du MNT ", 515);
-  auto* rowMnt = Row(*this, GroupBox1);
-  labCalqueMNT = Add<vcl::TLabel>(rowMnt, "labCalqueMNT", "Calque :", 506);
-  calqueMNT = Add<vcl::TEdit>(rowMnt, "calqueMNT");
-  calqueMNT->SetWidth(180);
-  SpeedButton1 = Add<vcl::TSpeedButton>(rowMnt, "SpeedButton1", "", 504);
-  SpeedButton1->SetGlyph(vcl::Glyphs::Layers);
-  SpeedButton1->SetHint("Sélectionner un calque existant");
+  const auto mnt = LayerField(*this, GroupBox1, "calqueMNT", "SpeedButton1", "labCalqueMNT", 180);
+  labCalqueMNT = mnt.label;
+  calqueMNT = mnt.edit;
+  SpeedButton1 = mnt.button;
   selec = Add<vcl::TCheckBox>(GroupBox1, "selec", "Sélectionner les Faces 3D", 518);
 
   GroupBox2 = Add<vcl::TGroupBox>(Body, "GroupBox2", " Paramètres ", 251);
@@ -53,13 +48,10 @@ TfrmCotaPentes::TfrmCotaPentes()
   decimals = Add<vcl::TComboBox>(rowDec, "decimals");
   decimals->SetItems({"0", "1", "2", "3", "4", "5", "6", "7", "8"});
   decimals->SetItemIndex(1);
-  auto* rowCalque = Row(*this, GroupBox2);
-  labCalque = Add<vcl::TLabel>(rowCalque, "labCalque", "Calque :", 506);
-  calque = Add<vcl::TEdit>(rowCalque, "calque");
-  calque->SetWidth(180);
-  selcalq0 = Add<vcl::TSpeedButton>(rowCalque, "selcalq0", "", 504);
-  selcalq0->SetGlyph(vcl::Glyphs::Layers);
-  selcalq0->SetHint("Sélectionner un calque existant");
+  const auto layer = LayerField(*this, GroupBox2, "calque", "selcalq0", "labCalque", 180);
+  labCalque = layer.label;
+  calque = layer.edit;
+  selcalq0 = layer.button;
   auto* rowCoul = Row(*this, GroupBox2);
   labCouleur = Add<vcl::TLabel>(rowCoul, "labCouleur", "Couleur :", 507);
   couleur = Add<vcl::TPanel>(rowCoul, "couleur");
@@ -69,14 +61,6 @@ TfrmCotaPentes::TfrmCotaPentes()
   couleur->SetTag(0);
 
   couleur->OnClick = [this](vcl::TComponent&) { couleurClick(); };
-  SpeedButton1->OnClick = [this](vcl::TComponent&) {
-    const std::string name = host::PickLayer();
-    if (!name.empty()) calqueMNT->SetText(name);
-  };
-  selcalq0->OnClick = [this](vcl::TComponent&) {
-    const std::string name = host::PickLayer();
-    if (!name.empty()) calque->SetText(name);
-  };
   SetPersisted({"calqueMNT", "selec", "httxt", "prefix", "decimals", "calque", "couleur"});
 }
 

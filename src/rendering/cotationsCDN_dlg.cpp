@@ -1,6 +1,7 @@
 #include "rendering/cotationsCDN_dlg.h"
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/main_unit.h"
 #include "platform/vcl/declarations.h"
 #include "ui/selectcouleur.h"
@@ -11,11 +12,8 @@ namespace {
 
 constexpr const char* kSection = "courbes\\cotations";
 
-vcl::TLayoutBox* Row(vcl::TForm& form, vcl::TComponent* parent) {
-  auto* row = form.Add<vcl::TLayoutBox>(parent, "");
-  row->SetLayout(vcl::TLayout::Row);
-  return row;
-}
+using host::controls::LayerField;
+using host::controls::Row;
 
 ui::TCorvinEdit* Number(vcl::TForm& form, vcl::TComponent* parent, const char* name, double min) {
   auto* e = form.Add<ui::TCorvinEdit>(parent, name);
@@ -48,13 +46,10 @@ TfrmCotaCDN::TfrmCotaCDN()
   surcourbe->SetChecked(true);
 
   GroupBox3 = Add<vcl::TGroupBox>(Body, "GroupBox3", " Paramètres du texte de cotation ", 269);
-  auto* rowCalque = Row(*this, GroupBox3);
-  labCalque = Add<vcl::TLabel>(rowCalque, "labCalque", "Calque :", 506);
-  calque = Add<vcl::TEdit>(rowCalque, "calque");
-  calque->SetWidth(180);
-  selcalq0 = Add<vcl::TSpeedButton>(rowCalque, "selcalq0", "", 504);
-  selcalq0->SetGlyph(vcl::Glyphs::Layers);
-  selcalq0->SetHint("Sélectionner un calque existant");
+  const auto layer = LayerField(*this, GroupBox3, "calque", "selcalq0", "labCalque", 180);
+  labCalque = layer.label;
+  calque = layer.edit;
+  selcalq0 = layer.button;
   auto* rowCoul = Row(*this, GroupBox3);
   labCoul = Add<vcl::TLabel>(rowCoul, "labCoul", "Couleur :", 507);
   coul = Add<vcl::TPanel>(rowCoul, "coul");
@@ -85,7 +80,6 @@ TfrmCotaCDN::TfrmCotaCDN()
     c->OnClick = [this](vcl::TComponent&) { Regles(); };
   }
   coul->OnClick = [this](vcl::TComponent&) { coulClick(); };
-  selcalq0->OnClick = [this](vcl::TComponent&) { selcalq0Click(); };
   SetPersisted({"modmanu", "modline", "modinter", "interval", "surcourbe", "ajuster", "decalage", "decval", "calque",
                 "coul", "cbSameCol", "htr", "marge", "decimal", "cbAddSuff", "edSuff", "orienter"});
 }
@@ -109,11 +103,6 @@ void TfrmCotaCDN::coulClick() {
   if (chosen.Index < 0) return;
   coul->SetTag(chosen.Index);
   coul->SetColor(ui::AciColor(chosen.Index));
-}
-
-void TfrmCotaCDN::selcalq0Click() {
-  const std::string name = host::PickLayer();
-  if (!name.empty()) calque->SetText(name);
 }
 
 bool TfrmCotaCDN::CheckInputs() {

@@ -47,7 +47,6 @@ class TfrmCotaCDN : public host::TCommandForm {
  private:
   void Regles();
   void coulClick();
-  void selcalq0Click();
 };
 
 // Registers dialog 230 and declares its form.

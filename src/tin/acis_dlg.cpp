@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/main_unit.h"
 #include "host/messages_err.h"
 #include "platform/vcl/declarations.h"
-#include "tin/check_controls.h"
 
 namespace vx::tin {
+
+namespace controls = host::controls;
 
 namespace {
 
@@ -25,10 +27,10 @@ class AcisRun : public host::DialogRun {
 TfrmSolidACIS::TfrmSolidACIS()
     : TCommandForm("frmSolidACIS", "Transformation du MNT en solides ACIS", 230, "acis", "fsolide") {
   auto* g1 = Add<vcl::TGroupBox>(Body, "GroupBox1", " Calque du MNT ", 515);
-  calque1 = checks::LayerRow(*this, g1, "calque1", "SpeedButton2", "Label1");
+  calque1 = controls::LayerRow(*this, g1, "calque1", "SpeedButton2", "Label1");
   selec = Add<vcl::TCheckBox>(g1, "selec", "Sélectionner les Faces 3D", 518);
   auto* g2 = Add<vcl::TGroupBox>(Body, "GroupBox2", " Création des solides ", 231);
-  calque = checks::LayerRow(*this, g2, "calque", "SpeedButton4", "Label2");
+  calque = controls::LayerRow(*this, g2, "calque", "SpeedButton4", "Label2");
   volunique = Add<vcl::TCheckBox>(g2, "volunique", "Créer un volume unique (par la commande UNION)", 232);
   SetPersisted({"calque1", "selec", "calque", "volunique"});
 }

@@ -1,6 +1,7 @@
 // Step 121: the handles of the faulty faces, four groups.
 #include <memory>
 
+#include "host/dialog_controls.h"
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
@@ -8,9 +9,10 @@
 #include "platform/vcl/declarations.h"
 #include "tin/controlemnt.h"
 #include "tin/controlemnt_dlg.h"
-#include "tin/check_controls.h"
 
 namespace vx::tin {
+
+namespace controls = host::controls;
 
 namespace {
 
@@ -32,8 +34,8 @@ void controlemnt_Calc() {
   o.superpose = host::ReadSetting(kSection, "superpose") == "1";
   o.surfmin = host::ReadSetting(kSection, "surfmin") == "1";
   o.pentemax = host::ReadSetting(kSection, "pentemax") == "1";
-  o.surfminval = checks::SettingNumber(kSection, "surfminval");
-  o.pentemaxval = checks::SettingNumber(kSection, "pentemaxval") / 100.0;
+  o.surfminval = controls::SettingNumber(kSection, "surfminval");
+  o.pentemaxval = controls::SettingNumber(kSection, "pentemaxval") / 100.0;
   const platform::SafeArray* a = s.AXPoints.Array();
   if (!a || a->Count() % 9 != 0) {
     throw EngineError("Step 121 needs the model's faces in AXPoints, 9 values per face, but AXPoints is " +

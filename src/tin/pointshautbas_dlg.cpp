@@ -1,27 +1,29 @@
 #include "tin/pointshautbas_dlg.h"
 
 #include "host/calques.h"
-#include "tin/check_controls.h"
+#include "host/dialog_controls.h"
 
 namespace vx::tin {
+
+namespace controls = host::controls;
 
 TfrmPointsHB::TfrmPointsHB()
     : TCommandForm("frmPointsHB", " Vexmont - Recherche des points Hauts et Bas", 440, "pthautbas", "fphautbas") {
   auto* g1 = Add<vcl::TGroupBox>(Body, "GroupBox1", " Calque du MNT ", 515);
-  calque1 = checks::LayerRow(*this, g1, "calque1", "SpeedButton2", "Label1");
+  calque1 = controls::LayerRow(*this, g1, "calque1", "SpeedButton2", "Label1");
   selec = Add<vcl::TCheckBox>(g1, "selec", "Sélectionner les Faces 3D", 518);
   chhaut = Add<vcl::TCheckBox>(Body, "chhaut", "Chercher les points Hauts ", 441);
   GroupBox2 = Add<vcl::TGroupBox>(Body, "GroupBox2");
   Add<vcl::TLabel>(GroupBox2, "Label2", "Créer les cercles dans le calque :", 446);
-  calquehaut = checks::LayerRow(*this, GroupBox2, "calquehaut", "selcalq0", "Label3");
-  coulhaut = checks::Swatch(*this, GroupBox2, "coulhaut");
+  calquehaut = controls::LayerRow(*this, GroupBox2, "calquehaut", "selcalq0", "Label3");
+  coulhaut = controls::Swatch(*this, GroupBox2, "coulhaut");
   chbas = Add<vcl::TCheckBox>(Body, "chbas", "Chercher les points Bas", 442);
   GroupBox3 = Add<vcl::TGroupBox>(Body, "GroupBox3");
   Add<vcl::TLabel>(GroupBox3, "Label4", "Créer les cercles dans le calque :", 446);
-  calquebas = checks::LayerRow(*this, GroupBox3, "calquebas", "SpeedButton1", "Label5");
-  coulbas = checks::Swatch(*this, GroupBox3, "coulbas");
+  calquebas = controls::LayerRow(*this, GroupBox3, "calquebas", "SpeedButton1", "Label5");
+  coulbas = controls::Swatch(*this, GroupBox3, "coulbas");
   auto* g4 = Add<vcl::TGroupBox>(Body, "GroupBox4", " Options ");
-  rayon = checks::NumberRow(*this, g4, "rayon", "Label6", "Rayon du cercle :", 443, 1e-05, true, "10");
+  rayon = controls::NumberRow(*this, g4, "rayon", "Label6", "Rayon du cercle :", 443, 5, 1e-05, true, "10");
   minmaxonly = Add<vcl::TCheckBox>(g4, "minmaxonly", "Chercher seulement les points d'altitude minimum et maximum ", 444);
   effcalq = Add<vcl::TCheckBox>(g4, "effcalq", "Effacer les calques des cercles", 445);
   chhaut->OnClick = vcl::Bind(this, &TfrmPointsHB::chhautClick);

@@ -3,13 +3,15 @@
 #include <filesystem>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/messages_err.h"
 #include "host/session.h"
 #include "platform/text.h"
 #include "platform/vcl/presenter.h"
-#include "tin/check_controls.h"
 
 namespace vx::tin {
+
+namespace controls = host::controls;
 
 namespace {
 
@@ -31,20 +33,20 @@ void StatsLibere() { StatsState() = {}; }
 
 TfrmStats::TfrmStats() : TCommandForm("frmStats", " Vexmont - Statistiques du MNT", 472, "stats", "fstats") {
   auto* g1 = Add<vcl::TGroupBox>(Body, "GroupBox1", " Calque du MNT ", 515);
-  calque1 = checks::LayerRow(*this, g1, "calque1", "SpeedButton3", "Label1");
+  calque1 = controls::LayerRow(*this, g1, "calque1", "SpeedButton3", "Label1");
   selec = Add<vcl::TCheckBox>(g1, "selec", "Sélectionner les Faces 3D", 518);
   auto* g2 = Add<vcl::TGroupBox>(Body, "GroupBox2", " Numérotation des Faces  ", 473);
   numeroter = Add<vcl::TCheckBox>(g2, "numeroter", "Numéroter les Faces 3D", 474);
   Panel1 = Add<vcl::TPanel>(g2, "Panel1");
   Panel1->SetBevelOuter(vcl::TBevelCut::bvNone);
-  calque = checks::LayerRow(*this, Panel1, "calque", "SpeedButton1", "Label2");
+  calque = controls::LayerRow(*this, Panel1, "calque", "SpeedButton1", "Label2");
   cbDelCalq = Add<vcl::TCheckBox>(Panel1, "cbDelCalq", " Effacer le contenu du calque", 523);
   Panel3 = Add<vcl::TPanel>(g2, "Panel3");
   Panel3->SetBevelOuter(vcl::TBevelCut::bvNone);
-  httxt = checks::NumberRow(*this, Panel3, "httxt", "Label3", "Taille du texte :", 252, 1e-05, true, "0.00001");
+  httxt = controls::NumberRow(*this, Panel3, "httxt", "Label3", "Taille du texte :", 252, 5, 1e-05, true, "0.00001");
   auto* g3 = Add<vcl::TGroupBox>(Body, "GroupBox3", " Fichier ", 475);
   ecritfic = Add<vcl::TCheckBox>(g3, "ecritfic", " Ecrire les statistiques détaillées par face dans le fichier :", 476);
-  auto* row = checks::Row(*this, g3);
+  auto* row = controls::Row(*this, g3);
   fic = Add<vcl::TEdit>(row, "fic");
   SpeedButton2 = Add<vcl::TSpeedButton>(row, "SpeedButton2", "", 477);
   SpeedButton2->SetHint("Choisir un fichier");

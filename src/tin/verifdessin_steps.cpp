@@ -3,16 +3,18 @@
 #include <memory>
 #include <optional>
 
+#include "host/dialog_controls.h"
 #include "host/main_unit.h"
 #include "host/session.h"
 #include "host/utilitaires.h"
 #include "platform/engine_error.h"
 #include "platform/vcl/declarations.h"
-#include "tin/check_controls.h"
 #include "tin/verifdessin.h"
 #include "tin/verifdessin_dlg.h"
 
 namespace vx::tin {
+
+namespace controls = host::controls;
 
 namespace {
 
@@ -50,7 +52,7 @@ class VerifRun : public host::DialogRun {
 
 void PointsSuperposes() {
   auto& s = host::Session();
-  const double r = checks::SettingNumber(kSection, "rayrech");
+  const double r = controls::SettingNumber(kSection, "rayrech");
   const bool keepLow = host::ReadSetting(kSection, "keepbas") == "1";
   geometry::TDesPoints3D pts;
   pts.InitListe(s.AXPoints);

@@ -107,21 +107,21 @@ inline TSegmentList SegmentsLiteral(const TTriangleList& model, double L) {
 }
 
 // The crossing points of two XY-sorted models, model 2 walked from its
-// first triangle for every triangle of model 1.
+// first triangle for every triangle of model 1; the pairs that only meet
+// along a line go through the same sorting out as in the unit.
 inline TPointList CroisementsMNTLiteral(const TTriangleList& m1, const TTriangleList& m2) {
   TPointList points;
+  ModelCrossings crossings;
   for (const TUnTriangle& A : m1.Items()) {
     for (const TUnTriangle& B : m2.Items()) {
       if (A.Xmin > B.Xmax) continue;
       if (B.Xmin > A.Xmax) break;
       if (!(B.Ymax >= A.Ymin && A.Ymax >= B.Ymin)) continue;
       if (geometry::SameTriangle(A, B)) continue;
-      const TPointList c = geometry::TriangleIntersection(A, B);
-      if (c.Count() != 2) continue;
-      points.AddPoint(c[0]);
-      points.AddPoint(c[1]);
+      crossings.AddPair(A, B, points);
     }
   }
+  crossings.Finish(points);
   return points;
 }
 

@@ -370,20 +370,205 @@ TEST(IntersectMNT, TouchingSharedAndCoplanarTrianglesGiveNoLine) {
   }
 }
 
-// A face that rises from another face's edge meets it along that edge: the
-// crossing of its two rising edges with the other plane gives both ends, and
-// the edge comes out as a line where the models meet.
-TEST(IntersectMNT, AFaceRisingFromAnEdgeMeetsTheOtherAlongIt) {
-  TTriangleList roof = Load({{{{0, 0, 0}, {10, 0, 0}, {5, 10, 10}}}});
-  TTriangleList floor = Load({{{{0, 0, 0}, {10, 0, 0}, {5, -10, 0}}}});
-  const PolylineList lines = IntersectionMNT(roof, floor);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NEAR(Length2D(lines[0]), 10, 1e-12);
+// A band along the line y = 0: for each stretch between two xs, a face pair
+// north of the line (to yNorth) and one south of it (to ySouth), every
+// vertex on the line shared by the faces of both sides.
+std::vector<Tri> Band(const std::vector<double>& xs, double ySouth, double yNorth,
+                      const std::function<double(double, double)>& z, bool north = true, bool south = true) {
+  const auto P = [&](double x, double y) { return std::array<double, 3>{x, y, z(x, y)}; };
+  std::vector<Tri> tris;
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+    const double a = xs[i], b = xs[i + 1];
+    if (north) {
+      tris.push_back({P(a, 0), P(b, 0), P(b, yNorth)});
+      tris.push_back({P(a, 0), P(b, yNorth), P(a, yNorth)});
+    }
+    if (south) {
+      tris.push_back({P(a, 0), P(a, ySouth), P(b, ySouth)});
+      tris.push_back({P(a, 0), P(b, ySouth), P(b, 0)});
+    }
+  }
+  return tris;
+}
+
+std::vector<Tri> Level(double z) {
+  // Two faces whose diagonal crosses the line y = 0 inside [0, 10].
+  return {{{{-20, -25, z}, {30, -25, z}, {30, 30, z}}}, {{{-20, -25, z}, {30, 30, z}, {-20, 30, z}}}};
+}
+
+// Models that meet along a line cross there only where one passes from
+// above the other to below it across the line; resting on each other along
+// it, or meeting there in plan only, gives no line.
+TEST(IntersectMNT, ModelsMeetingAlongALineGiveItOnlyWhereTheyCross) {
+  const auto abs = [](double v) { return std::fabs(v); };
+  const std::vector<double> one{0, 10}, split{0, 4, 10};
+  struct Case {
+    const char* what;
+    std::vector<Tri> m1, m2;
+    double length;
+  };
+  const std::vector<Case> cases = {
+      {"a face rising from the edge of a flat face beside it",
+       {{{{0, 0, 0}, {10, 0, 0}, {5, 10, 10}}}},
+       {{{{0, 0, 0}, {10, 0, 0}, {5, -10, 0}}}},
+       0},
+      {"a valley resting on a level along a shared edge", Band(one, -5, 5, [&](double, double y) { return abs(y); }),
+       Band(split, -6, 6, [](double, double) { return 0.0; }), 0},
+      {"a ridge under a level along a shared edge", Band(one, -5, 5, [&](double, double y) { return -abs(y); }),
+       Band(split, -6, 6, [](double, double) { return 0.0; }), 0},
+      {"a slope crossing a level at a shared edge", Band(one, -5, 5, [](double, double y) { return y; }),
+       Band(split, -6, 6, [](double, double) { return 0.0; }), 10},
+      {"a slope falling through a level at a shared edge", Band(one, -5, 5, [](double, double y) { return -y; }),
+       Band(split, -6, 6, [](double, double) { return 0.0; }), 10},
+      {"two slopes crossing at a rising shared edge", Band(one, -5, 5, [](double x, double y) { return 0.5 * x + y; }),
+       Band(split, -6, 6, [](double x, double y) { return 0.5 * x - y; }), 10},
+      {"two valleys one inside the other at a rising shared edge",
+       Band(one, -5, 5, [&](double x, double y) { return 0.5 * x + abs(y); }),
+       Band(split, -6, 6, [&](double x, double y) { return 0.5 * x + 2 * abs(y); }), 0},
+      {"a valley crossed by a slope at a rising shared edge",
+       Band(one, -5, 5, [&](double x, double y) { return 0.5 * x + abs(y); }),
+       Band(split, -6, 6, [](double x, double y) { return 0.5 * x + 2 * y; }), 10},
+      {"a level lying on an edge of a slope that crosses it",
+       Band(split, -5, 5, [](double, double y) { return 20 + y; }), Level(20), 10},
+      {"a level lying on a valley edge", Band(split, -5, 5, [&](double, double y) { return 20 + abs(y); }), Level(20),
+       0},
+      {"a level lying on a ridge edge", Band(split, -5, 5, [&](double, double y) { return 20 - abs(y); }), Level(20),
+       0},
+      {"a slope lying on a level along an edge of the slope's model 2", Level(20),
+       Band(split, -5, 5, [](double, double y) { return 20 - y; }), 10},
+      {"a valley of model 2 resting on a level", Level(20),
+       Band(split, -5, 5, [&](double, double y) { return 20 + abs(y); }), 0},
+      {"a slope that ends on a level",
+       Band(
+           split, -5, 5, [](double, double y) { return 20 + y; }, true, false),
+       Level(20), 0},
+      {"a slope passing through a level along no edge", Band(one, -5, 5, [](double, double y) { return 20 + y - 1; }),
+       Level(20), 10},
+  };
+  for (const Case& c : cases) {
+    TTriangleList m1 = Load(c.m1), m2 = Load(c.m2);
+    const PolylineList lines = IntersectionMNT(m1, m2);
+    EXPECT_NEAR(Length2D(lines), c.length, 1e-9) << c.what;
+    EXPECT_EQ(lines.size(), c.length > 0 ? 1u : 0u) << c.what;
+    for (const auto& l : lines) {
+      for (const auto& p : l.Points()) EXPECT_TRUE(OnModel(m1, p, 1e-9) && OnModel(m2, p, 1e-9)) << c.what;
+    }
+  }
+}
+
+// A surface and its copy raised or lowered by columns: the columns left on
+// the surface are lines where the two meet, crossed where the copy goes from
+// above to below and only touched where it stays on one side.
+TEST(IntersectMNT, OnAModelOfRealSizeOnlyTheColumnsWhereTheModelsCrossAreLines) {
+  const std::vector<double> offset{1, 0, -1, 0, -2, 0, 1, 0, 2, 0, 1};  // crossing at x = 10 and x = 50
+  const std::vector<double> rows{0, 7, 15, 31, 40, 52, 70, 81, 100}, otherRows{0, 12, 33, 47, 66, 90, 100};
+  const auto columns = [](const std::vector<double>& ys,
+                          const std::function<double(std::size_t, std::size_t, double, double)>& z) {
+    std::vector<Tri> tris;
+    for (std::size_t i = 0; i + 1 < 11; ++i) {
+      for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+        const auto P = [&](std::size_t a, std::size_t b) {
+          const double x = 10.0 * static_cast<double>(a), y = ys[b];
+          return std::array<double, 3>{x, y, z(a, b, x, y)};
+        };
+        if ((i + j) % 2 == 0) {
+          tris.push_back({P(i, j), P(i + 1, j), P(i + 1, j + 1)});
+          tris.push_back({P(i, j), P(i + 1, j + 1), P(i, j + 1)});
+        } else {
+          tris.push_back({P(i, j), P(i + 1, j), P(i, j + 1)});
+          tris.push_back({P(i + 1, j), P(i + 1, j + 1), P(i, j + 1)});
+        }
+      }
+    }
+    return tris;
+  };
+  const std::vector<std::function<double(double, double)>> bases = {
+      [](double, double) { return 50.0; }, [](double x, double y) { return 50 + 0.01 * x + 0.02 * y; }};
+  for (std::size_t k = 0; k < bases.size(); ++k) {
+    const auto& base = bases[k];
+    const std::vector<Tri> copy = columns(rows, [&](std::size_t i, std::size_t j, double x, double y) {
+      return base(x, y) + offset[i] * (1 + 0.3 * static_cast<double>(j));
+    });
+    const std::vector<Tri> faces =
+        columns(otherRows, [&](std::size_t, std::size_t, double x, double y) { return base(x, y); });
+    const auto b = [&](double x, double y) { return std::array<double, 3>{x, y, base(x, y)}; };
+    const std::vector<Tri> big = {{b(-5, -7), b(105, -7), b(105, 104)}, {b(-5, -7), b(105, 104), b(-5, 104)}};
+    for (const auto& surface : {faces, big}) {
+      for (bool swapped : {false, true}) {
+        TTriangleList m1 = Load(swapped ? surface : copy), m2 = Load(swapped ? copy : surface);
+        const PolylineList lines = IntersectionMNT(m1, m2);
+        const std::string what = "base " + std::to_string(k) + (surface.size() == 2 ? ", two faces" : ", columns") +
+                                 (swapped ? ", swapped" : "");
+        EXPECT_EQ(lines.size(), 2u) << what;
+        EXPECT_NEAR(Length2D(lines), 200, 1e-9) << what;
+        for (const auto& l : lines) {
+          for (const auto& p : l.Points()) {
+            EXPECT_TRUE(std::fabs(p.x - 10) < 1e-9 || std::fabs(p.x - 50) < 1e-9) << what << ": x " << p.x;
+            EXPECT_TRUE(OnModel(m1, p, 1e-9) && OnModel(m2, p, 1e-9)) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Terraces on one lattice, the two models cut along opposite diagonals:
+// shared edges, faces resting on each other and flat stretches everywhere.
+// The lines must lie on both models and must not depend on which model is
+// first, nor on turning both upside down.
+TEST(IntersectMNT, TerracedModelsOnOneLatticeGiveTheSameLinesWhicheverWayTheyAreTaken) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> level(0, 2);
+  const int n = 14;
+  const auto lattice = [&](bool flip) {
+    std::vector<std::vector<double>> z(n + 1, std::vector<double>(n + 1));
+    for (auto& row : z) {
+      for (double& v : row) v = level(rng);
+    }
+    return std::pair{flip, z};
+  };
+  const auto faces = [&](const std::pair<bool, std::vector<std::vector<double>>>& m, double sign) {
+    const auto P = [&](int i, int j) {
+      return std::array<double, 3>{static_cast<double>(i), static_cast<double>(j),
+                                   sign * m.second[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]};
+    };
+    std::vector<Tri> tris;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        if (m.first) {
+          tris.push_back({P(i, j), P(i + 1, j), P(i + 1, j + 1)});
+          tris.push_back({P(i, j), P(i + 1, j + 1), P(i, j + 1)});
+        } else {
+          tris.push_back({P(i, j), P(i + 1, j), P(i, j + 1)});
+          tris.push_back({P(i + 1, j), P(i + 1, j + 1), P(i, j + 1)});
+        }
+      }
+    }
+    return tris;
+  };
+  double total = 0;
+  for (int round = 0; round < 5; ++round) {
+    const auto a = lattice(false), b = lattice(true);
+    const auto run = [&](const std::vector<Tri>& first, const std::vector<Tri>& second) {
+      TTriangleList m1 = Load(first), m2 = Load(second);
+      const PolylineList lines = IntersectionMNT(m1, m2);
+      for (const auto& l : lines) {
+        for (const auto& p : l.Points()) EXPECT_TRUE(OnModel(m1, p, 1e-9) && OnModel(m2, p, 1e-9)) << round;
+      }
+      return Length2D(lines);
+    };
+    const double forward = run(faces(a, 1), faces(b, 1));
+    EXPECT_NEAR(run(faces(b, 1), faces(a, 1)), forward, 1e-9) << round;
+    EXPECT_NEAR(run(faces(a, -1), faces(b, -1)), forward, 1e-9) << round;
+    total += forward;
+  }
+  EXPECT_GT(total, 0);
 }
 
 TEST(IntersectMNT, ThePairScanFindsThePointsOfThePlainScan) {
   TTriangleList m1 = Load(GridModel(50, 500, Hills, 0.3, 4));
-  TTriangleList m2 = Load(GridModel(37, 520, [](double x, double y) { return 98 + 0.01 * x + 6 * std::sin(y / 40); }, 0.3, 8));
+  TTriangleList m2 = Load(GridModel(
+      37, 520, [](double x, double y) { return 98 + 0.01 * x + 6 * std::sin(y / 40); }, 0.3, 8));
   m1.SortByXY();
   m2.SortByXY();
   const TPointList a = CroisementsMNT(m1, m2), b = oracles::CroisementsMNTLiteral(m1, m2);
