@@ -87,8 +87,10 @@ def furnish(ax, fig, title, *, background, extent, units=None):
 
 
 def _faces(drawing, shown):
-    tris = [t for f in drawing.faces() if shown(f.layer) for t in f.triangles()]
-    return np.array(tris, dtype=np.float64).reshape(-1, 3, 3)
+    from .bulk import face_triangles
+
+    layers = [layer.name for layer in drawing.layers() if shown(layer.name)]
+    return face_triangles(drawing, layers).reshape(-1, 3, 3)
 
 
 def shade_faces(ax, fig, drawing, shown, mode, background, legend_box):

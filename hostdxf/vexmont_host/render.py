@@ -127,7 +127,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
 
     from .bulk import draw_kept, kept_extent, open_drawing
 
-    drawing = open_drawing(path)
+    drawing = open_drawing(path, lines=True)
     output = Path(output)
     if output.is_dir():
         raise DrawingError(f"{output} is a folder; give the picture's file name")
@@ -168,7 +168,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
         painted = [e for e in msp if shown(e.dxf.layer) and _painted(e)]
         _fill_painted(ax, painted, drawing)
-        zones = draw_kept(ax, drawing, shown, colour, frontend.legend, FACE_FADE)
+        zones = draw_kept(ax, drawing, shown, colour, frontend.legend, FACE_FADE, pixel=pixel, dpi=dpi)
         # The model's faces first, so that points, lines and contours show on
         # top; under a fill the faces are the fill.
         passes = ((False, True),) if shade else ((True, False), (False, True))
@@ -236,6 +236,8 @@ def _class_handles(drawing, shown, kept_zones=()):
 
 
 def _write(fig, output, fmt, dpi):
+    import matplotlib
+
     folder = output.parent
     try:
         fd, tmp = tempfile.mkstemp(prefix=f".{output.name}.", suffix=f".{fmt}", dir=folder)
@@ -243,7 +245,10 @@ def _write(fig, output, fmt, dpi):
         raise DrawingError(f"cannot write in {folder}: {e.strerror}; the picture was not written") from None
     try:
         with os.fdopen(fd, "wb") as out:
-            fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
+            # The lines of a large drawing are drawn as a few paths of
+            # millions of vertices, which the rasteriser takes in chunks.
+            with matplotlib.rc_context({"agg.path.chunksize": 20_000}):
+                fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
         umask = os.umask(0)
         os.umask(umask)
         os.chmod(tmp, 0o666 & ~umask)
