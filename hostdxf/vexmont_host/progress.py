@@ -4,6 +4,7 @@ Shown only on a terminal, only for what lasts more than a second, and never
 with --quiet (or VEXMONT_QUIET=1). Debian's python3-tqdm draws the bars;
 without it, one plain line per stage is printed instead."""
 
+import gc
 import os
 import sys
 import time
@@ -88,6 +89,37 @@ def counting(what, total=None, unit="", stream=None):
 def stage(what, stream=None):
     """A stage without steps: shown as a line of its own when it lasts."""
     with counting(what, None, stream=stream) as bar:
+        yield bar
+
+
+_held = 0  # how many bulk_work blocks are open
+_restore = False  # whether the outermost one turned the collector off
+
+
+@contextmanager
+def bulk_work():
+    """Python's garbage collector off while a drawing is read or written:
+    those make millions of objects that live on, and the collector would
+    walk them all again and again. Nested blocks keep it off until the
+    outermost one ends, which turns it back on if it was on."""
+    global _held, _restore
+    if _held == 0:
+        _restore = gc.isenabled()
+        gc.disable()
+    _held += 1
+    try:
+        yield
+    finally:
+        _held -= 1
+        if _held == 0 and _restore:
+            gc.enable()
+
+
+@contextmanager
+def bulk_stage(what, stream=None):
+    """A stage of reading or writing a drawing: shown as a stage, with the
+    garbage collector off."""
+    with stage(what, stream=stream) as bar, bulk_work():
         yield bar
 
 

@@ -4,7 +4,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from .volumes_common import (
     colour_index,
     draw_class,
@@ -131,7 +131,7 @@ def cutfill(path, *, output=None, session=None, **choices):
     from ..conversations import Session
 
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     preset(session.settings, **choices)
     eng = session.engine
@@ -187,7 +187,7 @@ def cutfill(path, *, output=None, session=None, **choices):
             pass
         raise
     session.lance(CF_RELEASE)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     result.report = write_report(report_path(result.saved, "_cutfill.txt"), report_text(result))
     return result
 

@@ -5,7 +5,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
 from ._model import attribs, faces_of, numbers
 
@@ -32,7 +32,7 @@ class ExtremesResult:
 
 def extremes(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -57,7 +57,7 @@ def extremes(path, *, output=None, session=None):
         for x, y, z in points:
             drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
     result = ExtremesResult(*figures.tolist(), low=low.tolist(), high=high.tolist())
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

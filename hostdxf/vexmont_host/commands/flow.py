@@ -5,7 +5,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
 from ._model import attribs, faces_of, numbers, parse_position
 
@@ -33,7 +33,7 @@ def flow(path, positions, *, output=None, session=None):
     picks = [parse_position(p) for p in positions]
     if not picks:
         raise HostError("give at least one start with --at X,Y")
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -61,7 +61,7 @@ def flow(path, positions, *, output=None, session=None):
     for r in results:
         for branch in r.branches:
             drawing.msp.add_polyline3d([tuple(p) for p in branch], dxfattribs=attribs(drawing, layer))
-    saved, _ = drawing.save(target)
+    saved, _ = save_drawing(drawing, target)
     return results, saved
 
 

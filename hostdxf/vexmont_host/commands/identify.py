@@ -7,7 +7,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
 from ._model import attribs, faces_of, numbers, parse_position
 
@@ -37,7 +37,7 @@ def identify(path, positions, *, output=None, session=None):
     picks = [parse_position(p) for p in positions]
     if not picks:
         raise HostError("give at least one position with --at X,Y")
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -72,7 +72,7 @@ def identify(path, positions, *, output=None, session=None):
             drawing.msp.add_point((p.x, p.y, p.z), dxfattribs=attribs(drawing, layer))
             label = drawing.msp.add_text(f"{p.z:.{decimals}f}", height=height, dxfattribs=attribs(drawing, layer))
             label.set_placement((p.x + height * 0.5, p.y + height * 0.5, p.z))
-        saved, _ = drawing.save(target)
+        saved, _ = save_drawing(drawing, target)
     return found, saved
 
 

@@ -7,7 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, EngineFailure, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from .polyline_edit import erase, layer_filter, polylines_3d, set_points
 
 DIALOG, START, ADD, NEXT = 50, 51, 52, 53
@@ -47,7 +47,7 @@ class JoinResult:
 
 def join(path, *, layer=None, output=None, single_run=False, session):
     layers = layer_filter(layer)
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     lines = polylines_3d(drawing, layers)
     if not lines:
@@ -69,7 +69,7 @@ def join(path, *, layer=None, output=None, single_run=False, session):
             break
         lines = polylines_3d(drawing, layers)
     result.joined = len(extended)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -10,7 +10,8 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
-from ..drawing import Drawing, writable
+from ..bulk import read_drawing, save_drawing
+from ..drawing import writable
 from . import _display as d
 
 DIALOG = 270
@@ -144,7 +145,7 @@ def _runs(band_quads):
 def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, session=None):
     """Drapes the mesh of dialog 270 over the model held by a layer of 3D faces."""
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -191,7 +192,7 @@ def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, ses
     if geotiff:
         low = float(np.asarray(triangles)[:, :, 2].min())
         result.geotiff = write_geotiff(geotiff, node_grid(quads, frame, u, v, nx, ny, low), frame, u, v)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -7,7 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from .polyline_edit import layer_filter, polylines_3d, set_points
 
 DIALOG, LOAD, SNAP, RELEASE = 300, 301, 302, 303
@@ -41,7 +41,7 @@ class SnapResult:
 def snap(path, *, layer=None, points_layer=None, output=None, session):
     layers = layer_filter(layer)
     point_layers = layer_filter(points_layer)
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     lines = polylines_3d(drawing, layers)
     if not lines:
@@ -73,7 +73,7 @@ def snap(path, *, layer=None, points_layer=None, output=None, session):
                 result.moved += moved
     finally:
         session.lance(RELEASE)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

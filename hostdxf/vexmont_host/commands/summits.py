@@ -6,7 +6,7 @@ from pathlib import Path
 
 from .. import Cancelled, HostError
 from ..conversations import Session
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ._model import attribs, faces_of, numbers
 
 DIALOG, COMPUTE = 130, 131
@@ -29,7 +29,7 @@ class SummitsResult:
 
 def summits(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -55,7 +55,7 @@ def summits(path, *, output=None, session=None):
         for x, y, z in points:
             drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
     result = SummitsResult(high.tolist() if s.flag("chhaut") else [], low.tolist() if s.flag("chbas") else [])
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

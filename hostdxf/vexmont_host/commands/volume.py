@@ -7,7 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from .volumes_common import (
     colour_index,
     draw_class,
@@ -119,7 +119,7 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
     if plane is not None and not math.isfinite(plane):
         raise HostError(f"--plane {plane}: the altitude must be a finite number")
     coefficients = parse_equation(equation) if equation is not None else None
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -165,7 +165,7 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
             pass
         raise
     session.lance(VOL_RELEASE)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     result.report = write_report(report_path(result.saved, "_volume.txt"), report_text(result))
     return result
 
