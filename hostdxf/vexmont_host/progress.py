@@ -7,6 +7,7 @@ without it, one plain line per stage is printed instead."""
 import gc
 import os
 import sys
+import threading
 import time
 from contextlib import contextmanager
 
@@ -85,11 +86,52 @@ def counting(what, total=None, unit="", stream=None):
         bar.close()
 
 
+class _Timed:
+    """A stage without steps: a line when it has lasted DELAY (a timer says
+    it, since nothing else runs in Python meanwhile), and one when it ends."""
+
+    def __init__(self, what, stream):
+        self.what, self.stream = what, stream
+        self.start = time.monotonic()
+        self.shown = self.closed = False
+        self.lock = threading.Lock()
+        self.timer = None
+        if DELAY <= 0:
+            self._show()
+        else:
+            self.timer = threading.Timer(DELAY, self._show)
+            self.timer.daemon = True
+            self.timer.start()
+
+    def _show(self):
+        with self.lock:
+            if self.closed:
+                return
+            self.shown = True
+            print(f"vexmont: {self.what}...", file=self.stream, flush=True)
+
+    def update(self, n=1):
+        pass
+
+    def close(self):
+        if self.timer is not None:
+            self.timer.cancel()
+        with self.lock:
+            self.closed = True
+            if self.shown:
+                print(f"vexmont: {self.what}: done in {time.monotonic() - self.start:.1f} s", file=self.stream,
+                      flush=True)
+
+
 @contextmanager
 def stage(what, stream=None):
     """A stage without steps: shown as a line of its own when it lasts."""
-    with counting(what, None, stream=stream) as bar:
+    stream = stream or sys.stderr
+    bar = _Timed(what, stream) if enabled(stream) else _Silent()
+    try:
         yield bar
+    finally:
+        bar.close()
 
 
 _held = 0  # how many bulk_work blocks are open

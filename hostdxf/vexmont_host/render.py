@@ -125,9 +125,10 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     from ezdxf.addons.drawing.properties import LayoutProperties
     from matplotlib.lines import Line2D
 
-    from .bulk import draw_kept, kept_extent, open_drawing
+    from . import progress
+    from .bulk import draw_kept, kept_extent, read_drawing
 
-    drawing = open_drawing(path, lines=True)
+    drawing = read_drawing(path, bulk=True, lines=True)
     output = Path(output)
     if output.is_dir():
         raise DrawingError(f"{output} is a folder; give the picture's file name")
@@ -195,7 +196,8 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 contour_labels(ax, drawing, shown, labels, background=colour)
             furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent)
         fig.set_facecolor(colour)
-        _write(fig, output, fmt, dpi)
+        with progress.bulk_stage("drawing the picture"):
+            _write(fig, output, fmt, dpi)
     finally:
         plt.close(fig)
     return output

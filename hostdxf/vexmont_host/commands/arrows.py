@@ -10,6 +10,7 @@ from ezdxf.math import OCS, Vec3
 
 from .. import Cancelled, HostError
 from ..conversations import Session
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from . import _display as d
 
@@ -106,7 +107,7 @@ def arrows(path, *, faces_layer=None, output=None, session=None):
     drawing.ensure_layer(layer)
     block = d.ensure_arrow_block(drawing.doc)
     legend = []
-    for k in range(10):
+    for k in progress.each(range(10), "drawing the arrows", unit=" classes"):
         count = session.lance(NEXT_CLASS)
         active, index = model.colours[k]
         if not active:

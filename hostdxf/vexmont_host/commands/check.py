@@ -43,7 +43,7 @@ def check(path, *, output=None, session=None):
     flat, handles = faces_with_handles(drawing, s.text("calque1").strip())
     eng.AXPoints = flat
     eng.AXData = handles
-    session.lance(COMPUTE)
+    session.lance(COMPUTE, "checking the model")
     values = list(eng.AXData)
     groups, i = {}, 0
     for name in GROUPS:

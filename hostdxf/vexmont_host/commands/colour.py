@@ -8,6 +8,7 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from . import _display as d
 
@@ -86,7 +87,7 @@ def colour(path, *, by="altitude", faces_layer=None, output=None, session=None):
         decimals = s.integer("decleg", 0)
         unit = " %" if slope else ""
         legend = []
-        for k in range(10):
+        for k in progress.each(range(10), "colouring the classes", unit=" classes"):
             count = session.lance(step)
             active, index = model.colours[k]
             if not active:

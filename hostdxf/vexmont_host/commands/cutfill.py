@@ -150,7 +150,7 @@ def cutfill(path, *, output=None, session=None, **choices):
         session.lance(CF_MODEL1)
         eng.AXPoints = flat(tris2)
         session.lance(CF_MODEL2)
-        nlines = session.lance(CF_BALANCE if balanced else CF_RAW)
+        nlines = session.lance(CF_BALANCE if balanced else CF_RAW, "computing cut and fill")
         figures = [float(v) for v in eng.AXData]
         result = CutFillResult(figures, layer1, layer2, n1, n2, balanced, units=unit_names(drawing))
         if balanced:

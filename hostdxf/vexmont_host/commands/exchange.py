@@ -4,6 +4,7 @@ survey point files in."""
 import numpy as np
 
 from .. import HostError
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from ..drawing import Drawing
 
@@ -96,7 +97,7 @@ def landxml_import(args):
             lines.append(f"surface {s.name!r}: no faces, nothing drawn")
             continue
         layer = args.layer or _layer_name(s.name)
-        for c in corners:
+        for c in progress.each(corners, f"drawing surface {s.name}", unit=" faces"):
             drawing.add_face(c, layer)
         plan, surf = landxml.areas(corners)
         hidden = f", {s.invisible} invisible left out" if s.invisible else ""
@@ -117,7 +118,8 @@ def landxml_export(args):
     corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
     unit = _INSUNITS_TO_LANDXML.get(drawing.doc.header.get("$INSUNITS", 0), "meter")
     name = args.name or layer
-    points, tri, plan, surf = landxml.write(args.file, corners, name=name, linear_unit=unit)
+    with progress.bulk_stage("writing the LandXML file"):
+        points, tri, plan, surf = landxml.write(args.file, corners, name=name, linear_unit=unit)
     print(f"{args.file}: surface {name!r} of {len(tri)} faces and {len(points)} points from layer {layer}; "
           f"plan area {plan:.3f}, surface area {surf:.3f} (square {unit}s)")
 
@@ -251,14 +253,16 @@ def gis_export(args):
     if args.faces:
         faces, layer = _faces_layer(drawing, args.faces_layer)
         corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
-        n = gis.export_faces(args.faces, corners, layer_name=layer, crs=args.crs)
+        with progress.bulk_stage("writing the faces"):
+            n = gis.export_faces(args.faces, corners, layer_name=layer, crs=args.crs)
         print(f"{args.faces}: {n} triangles of layer {layer}")
     if args.contours:
         layers = _contour_layers(args)
         lines = _contour_lines(drawing, layers)
         if not lines:
             raise HostError(f"{drawing.path}: no contour lines on {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
-        n = gis.export_contours(args.contours, lines, crs=args.crs)
+        with progress.bulk_stage("writing the contour lines"):
+            n = gis.export_contours(args.contours, lines, crs=args.crs)
         print(f"{args.contours}: {n} contour lines of layers {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
 
 

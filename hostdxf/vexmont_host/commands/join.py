@@ -7,6 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, EngineFailure, HostError
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from .polyline_edit import erase, layer_filter, polylines_3d, set_points
 
@@ -77,7 +78,7 @@ def _run(session, drawing, lines, result):
     """One run of steps 51 to 53 over `lines`; returns the handles extended."""
     eng = session.engine
     session.lance(START)
-    for line in lines:
+    for line in progress.each(lines, "joining", unit=" lines"):
         eng.AXPoints = np.ascontiguousarray(line.points.reshape(-1))
         eng.AXData = [line.handle]
         session.lance(ADD)

@@ -10,6 +10,7 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from ..drawing import writable
 from . import _display as d
@@ -167,7 +168,7 @@ def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, ses
     drawing.ensure_layer(layer)
     msp = drawing.msp
     at = 0
-    for n in counts:
+    for n in progress.each(counts, "drawing the mesh", unit=" rows"):
         band = quads[at:at + n]
         at += n
         if polymesh:

@@ -123,7 +123,7 @@ def section(path, start, end, *, at=None, faces_layer=None, output=None, session
     eng.AXPoints = faces
     eng.AXData = [a[0], a[1], 0.0, b[0], b[1], 0.0]
     try:
-        if session.lance(COMMAND) != 1:
+        if session.lance(COMMAND, "computing the section") != 1:
             raise Cancelled("section not drawn; the drawing is unchanged")
         pts = numbers(eng.AXPoints).reshape(-1, 3)
         data = numbers(eng.AXData)

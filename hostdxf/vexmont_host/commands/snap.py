@@ -7,6 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from .polyline_edit import layer_filter, polylines_3d, set_points
 
@@ -64,7 +65,7 @@ def snap(path, *, layer=None, points_layer=None, output=None, session):
     eng.AXPoints = np.ascontiguousarray(refs.reshape(-1))
     session.lance(LOAD)
     try:
-        for line in lines:
+        for line in progress.each(lines, "snapping", unit=" lines"):
             eng.AXPoints = np.ascontiguousarray(line.points.reshape(-1))
             moved = session.lance(SNAP)
             if moved:

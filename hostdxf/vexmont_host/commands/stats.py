@@ -50,7 +50,7 @@ def stats(path, *, output=None, session=None):
         raise Cancelled("statistics cancelled; the drawing is unchanged")
     s = session.settings.section("stats")
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
-    session.lance(COMPUTE)
+    session.lance(COMPUTE, "computing the statistics")
     figures = list(eng.AXData)
     result = StatsResult(str(figures[0]), int(figures[1]), *[float(v) for v in figures[2:11]])
     result.written = s.flag("ecritfic")

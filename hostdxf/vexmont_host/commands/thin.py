@@ -7,6 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
+from .. import progress
 from ..bulk import read_drawing, save_drawing
 from .polyline_edit import layer_filter, polylines_3d, set_points
 
@@ -53,7 +54,7 @@ def thin(path, *, layer=None, output=None, session):
     eng.AXData = [len(lines)]
     session.lance(PROGRESS_OPEN)
     try:
-        for line in lines:
+        for line in progress.each(lines, "thinning", unit=" lines"):
             eng.AXPoints = np.ascontiguousarray(line.points.reshape(-1))
             kept = session.lance(STEP)
             if kept:

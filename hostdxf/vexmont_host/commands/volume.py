@@ -142,7 +142,7 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
         described = f"{a:g}·x + {b:g}·y + {c:g}·z + {d:g} = 0"
         code = VOL_PLANE
     try:
-        nlines = session.lance(code)
+        nlines = session.lance(code, "computing the volumes")
         figures = [float(v) for v in eng.AXData]
         result = VolumeResult(figures, described, layer.strip(), nfaces, units=unit_names(drawing))
         if vol.flag("crelig") and nlines > 0:
