@@ -6,10 +6,10 @@ import math
 from dataclasses import dataclass
 from pathlib import Path
 
-from .. import Cancelled, HostError
+from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
-from ._model import attribs, faces_of, numbers, parse_position
+from ._model import add_positions_option, attribs, faces_of, numbers, parse_positions
 
 DIALOG, LOAD, QUERY, RELEASE = 220, 221, 222, 223
 NOT_FOUND = 1e308
@@ -34,9 +34,7 @@ class Identified:
 
 def identify(path, positions, *, output=None, session=None):
     session = session or Session()
-    picks = [parse_position(p) for p in positions]
-    if not picks:
-        raise HostError("give at least one position with --at X,Y")
+    picks = parse_positions(positions, "position")
     drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
@@ -82,8 +80,7 @@ def register(commands, formatter, add_dialog_options, add_output):
                             epilog="example:\n  vexmont identify survey.dxf --at 1000250,2000310 --at=-5.5,12\n",
                             formatter_class=formatter)
     p.add_argument("drawing", metavar="DRAWING", help="the DXF drawing that holds the model's 3D faces")
-    p.add_argument("--at", metavar="X,Y", action="append", default=[], required=True,
-                   help="a position to identify (repeat; write --at=X,Y when X is negative)")
+    add_positions_option(p, "a position to identify")
     add_dialog_options(p)
     add_output(p, "labelled points")
     return run
