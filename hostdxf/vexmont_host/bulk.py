@@ -310,6 +310,21 @@ def open_drawing(path, lines=False):
     return BulkDrawing.open(path, lines=lines)
 
 
+def line_levels(drawing, layer):
+    """The altitude of each flat polyline (LWPOLYLINE, 2D POLYLINE) of the
+    layer, or None when one of them is not at one altitude."""
+    levels = []
+    if isinstance(drawing, BulkDrawing) and drawing._kept_lines is not None:
+        rows = np.flatnonzero(drawing._mask(LINE, [layer])[drawing._kinds == LINE])
+        levels = drawing._kept_lines.elevation[rows].tolist()
+    for line in Drawing.polylines(drawing, [layer], kinds=("lw", "2d")):
+        z = line.points[:, 2]
+        if not len(z) or np.ptp(z) > 1e-9:
+            return None
+        levels.append(float(z[0]))
+    return levels
+
+
 def read_drawing(path, *, bulk=False, lines=False):
     """The drawing for a command, read as a stage of its progress: through
     the scanner with `bulk` (a command that reads points and faces and adds

@@ -22,6 +22,8 @@ from .drawing import Drawing, DrawingError, _layer_of, _layer_test, writable
 BACKGROUNDS = {"light": "#ffffff", "dark": "#212830"}
 FACE_FADE = 0.8  # how far face edges are blended into the background
 PLAN = 0.8  # share of the picture's width for the plan; the legend takes the rest
+# Formats written pixel by pixel, where heavy lines are drawn as layers.
+RASTER = {"png", "jpg", "jpeg", "tif", "tiff", "webp", "raw", "rgba"}
 
 
 def _on_shown_layer(entity, shown):
@@ -214,6 +216,14 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent)
         fig.set_facecolor(colour)
         with progress.bulk_stage("drawing the picture"):
+            if fmt in RASTER:
+                from .layered import lay_heavy_paths
+
+                # The layers are drawn in the axes as they will be written.
+                ax.apply_aspect()
+                ax.set_xlim(ax.get_xlim())
+                ax.set_ylim(ax.get_ylim())
+                lay_heavy_paths(fig, ax)
             _write(fig, output, fmt, dpi)
     finally:
         plt.close(fig)
@@ -257,16 +267,12 @@ def _levels_name(drawing, layer, unit):
     """A layer of flat lines at several levels named by them: the levels
     when they are few, else their common step; None when the lines are no
     contour lines (each at one level, at two levels at least)."""
-    lines = drawing.polylines([layer], kinds=("lw", "2d"))
-    if len(lines) < 2:
+    from .bulk import line_levels
+
+    levels = line_levels(drawing, layer)
+    if levels is None or len(levels) < 2:
         return None
-    levels = []
-    for line in lines:
-        z = line.points[:, 2]
-        if not len(z) or np.ptp(z) > 1e-9:
-            return None
-        levels.append(round(float(z[0]), 6))
-    levels = sorted(set(levels))
+    levels = sorted({round(float(z), 6) for z in levels})
     if len(levels) < 2:
         return None
     if len(levels) <= 4:

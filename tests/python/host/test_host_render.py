@@ -109,3 +109,38 @@ def test_the_picture_from_kept_lines_is_the_one_ezdxf_reading_gives(monkeypatch,
     differ = np.abs(a - b).max(axis=2) > 0.25
     ink = (b[:, :, :3].min(axis=2) < 0.9)
     assert ink.sum() > 500 and differ.sum() < 0.1 * ink.sum(), (differ.sum(), ink.sum())
+
+
+def test_heavy_lines_drawn_as_layers_give_the_picture_drawn_directly(monkeypatch, tmp_path):
+    """Paths cut into pieces drawn beside the picture, in forked copies or
+    here, give one and the same picture, and it is the one the lines give
+    drawn in place (but for the rounding of a few edge pixels)."""
+    import matplotlib.image as mpimg
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Rectangle
+
+    from vexmont_host import layered
+
+    monkeypatch.setattr(layered, "HEAVY", 50)
+    rng = np.random.default_rng(8)
+    lines = [np.cumsum(rng.uniform(-1, 1, (60, 2)), axis=0) + rng.uniform(0, 30, 2) for _ in range(50)]
+    pictures = []
+    for lay, forked in ((False, False), (True, False), (True, True)):
+        fig = plt.figure(figsize=(4, 3), dpi=100)
+        ax = fig.add_axes((0.1, 0.1, 0.8, 0.8))
+        ax.add_patch(Rectangle((5, 5), 10, 10, color="yellow", zorder=1))  # under the lines
+        ax.add_patch(Rectangle((20, 20), 5, 5, color="blue", zorder=5))  # over them
+        bulk._add_outline(ax, lines, colour="#ff0000", width=0.8, zorder=3)
+        ax.set_xlim(-5, 40)
+        ax.set_ylim(-5, 40)
+        if lay:
+            assert layered.lay_heavy_paths(fig, ax, parallel=forked) > 1
+        fig.savefig(tmp_path / "p.png")
+        plt.close(fig)
+        pictures.append(mpimg.imread(tmp_path / "p.png"))
+    direct, here, forked = pictures
+    assert np.array_equal(here, forked)
+    differ = np.abs(direct - here).max(axis=2) > 0.3
+    red = (direct[:, :, 0] > 0.8) & (direct[:, :, 1] < 0.2)
+    assert red.sum() > 1000 and differ.sum() < 0.02 * red.sum(), (differ.sum(), red.sum())
+    assert np.allclose(here[150, 200], direct[150, 200])
