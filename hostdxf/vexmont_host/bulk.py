@@ -271,20 +271,47 @@ class BulkDrawing(Drawing):
         if end is None:
             raise ValueError("ezdxf wrote no ENTITIES section")
         out.write(text[:end.start()])
+        put = _byte_writer(out)
         kept = _runs(self._spans[self._alive])
         for a, b in kept:
-            out.write(self._data[a:b].decode("utf-8"))
+            put(self._data[a:b])
         owner = self.msp.layout_key
         for layer, colour, corners, ids in named:
-            _write_faces(out, owner, layer, colour, corners, ids)
+            _write_faces(out, put, owner, layer, colour, corners, ids)
+        batch = []
         for k, (layer, colour, width, closed, xy, z) in enumerate(self._lines):
-            out.write(format_dxf_polyline(xy, first_line + k, owner, layer, colour, closed, width, z).decode("utf-8"))
+            batch.append(format_dxf_polyline(xy, first_line + k, owner, layer, colour, closed, width, z))
+            if len(batch) >= 2000:
+                put(b"".join(batch))
+                batch.clear()
+        put(b"".join(batch))
         out.write(text[end.start():])
 
 
-def _write_faces(out, owner, layer, colour, corners, first):
+def _byte_writer(out):
+    """Writes UTF-8 text given as bytes into `out`: straight into its
+    buffer when `out` encodes in UTF-8 (the kept entities and new ones are
+    not decoded only to be encoded again), else decoded."""
+    import codecs
+
+    raw = getattr(out, "buffer", None)
+    try:
+        utf8 = codecs.lookup(out.encoding or "").name == "utf-8"
+    except (LookupError, AttributeError, TypeError):
+        utf8 = False
+    if raw is None or not utf8:
+        return lambda data: out.write(data.decode("utf-8"))
+
+    def put(data):
+        out.flush()
+        raw.write(data)
+
+    return put
+
+
+def _write_faces(out, put, owner, layer, colour, corners, first):
     if format_dxf_faces is not None:
-        out.write(format_dxf_faces(corners, first, owner, layer, colour).decode("utf-8"))
+        put(format_dxf_faces(corners, first, owner, layer, colour))
         return
     ids = ("%X" % h for h in range(first, first + len(corners)))
     colour_tag = "" if colour == 256 else f" 62\n{colour}\n"
