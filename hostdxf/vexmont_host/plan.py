@@ -128,10 +128,14 @@ def shade_faces(ax, fig, drawing, shown, mode, background, legend_box):
     bar.outline.set_edgecolor(ink)
 
 
-def contour_labels(ax, drawing, shown, labels, *, background, decimals=None):
+# At most this many contour labels in a picture: the longest lines get them.
+MAX_LABELS = 300
+
+
+def contour_labels(ax, drawing, shown, labels, *, background, decimals=None, most=MAX_LABELS):
     """Writes the altitude on each index contour (a line of the given layers
     at a multiple of its interval), along the line at its longest straight
-    stretch, upright."""
+    stretch, upright; on the `most` longest ones when there are more."""
     ink = _ink(background)
     wanted = {}
     for layer, interval in labels:
@@ -139,8 +143,8 @@ def contour_labels(ax, drawing, shown, labels, *, background, decimals=None):
             wanted.setdefault(layer.casefold(), []).append(interval)
     if not wanted:
         return 0
-    count = 0
-    for line in drawing.polylines(None):
+    placed = []
+    for line in drawing.polylines([layer for layer, _ in labels]):
         key = line.layer.casefold()
         if key not in wanted or not shown(line.layer) or len(line.points) < 2:
             continue
@@ -170,8 +174,10 @@ def contour_labels(ax, drawing, shown, labels, *, background, decimals=None):
             angle += 180
         step = min(wanted[key])
         places = decimals if decimals is not None else max(0, -int(math.floor(math.log10(step)))) if step < 1 else 0
-        ax.text(mx, my, f"{level:.{places}f}", rotation=angle, rotation_mode="anchor", ha="center", va="center",
+        placed.append((-total, len(placed), mx, my, angle, f"{level:.{places}f}"))
+    placed.sort()
+    for _, _, mx, my, angle, text in placed[:most]:
+        ax.text(mx, my, text, rotation=angle, rotation_mode="anchor", ha="center", va="center",
                 fontsize=6, color=ink, zorder=TOP - 1,
                 bbox={"boxstyle": "square,pad=0.1", "facecolor": background, "edgecolor": "none", "alpha": 0.85})
-        count += 1
-    return count
+    return min(len(placed), most)

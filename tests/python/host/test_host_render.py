@@ -144,3 +144,25 @@ def test_heavy_lines_drawn_as_layers_give_the_picture_drawn_directly(monkeypatch
     red = (direct[:, :, 0] > 0.8) & (direct[:, :, 1] < 0.2)
     assert red.sum() > 1000 and differ.sum() < 0.02 * red.sum(), (differ.sum(), red.sum())
     assert np.allclose(here[150, 200], direct[150, 200])
+
+
+def test_labels_go_on_the_longest_index_contours_up_to_the_bound(tmp_path):
+    import matplotlib.pyplot as plt
+
+    from vexmont_host import plan
+    from vexmont_host.drawing import Drawing
+
+    doc, msp = new_doc()
+    for k in range(10):
+        # Level 10 k, k + 1 units long; the minor line between is no index contour.
+        msp.add_lwpolyline([(0, 2 * k), (k + 1, 2 * k)], dxfattribs={"layer": "CN", "elevation": 10.0 * k})
+        msp.add_lwpolyline([(0, 2 * k + 1), (50, 2 * k + 1)], dxfattribs={"layer": "CN", "elevation": 10.0 * k + 5})
+    drawing = Drawing.open(save_doc(doc, tmp_path / "cn.dxf"))
+    fig = plt.figure()
+    ax = fig.add_axes((0, 0, 1, 1))
+    try:
+        assert plan.contour_labels(ax, drawing, lambda name: True, [("cn", 10.0)], background="#ffffff", most=3) == 3
+        assert sorted(t.get_text() for t in ax.texts) == ["70", "80", "90"]
+        assert plan.contour_labels(ax, drawing, lambda name: True, [("CN", 10.0)], background="#ffffff") == 10
+    finally:
+        plt.close(fig)
