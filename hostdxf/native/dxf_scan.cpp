@@ -18,6 +18,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace py = pybind11;
@@ -83,25 +85,8 @@ bool IsSolidLinetype(std::string_view name) {
 
 constexpr int kMaxVertices = 50'000'000;  // a bound on what one scan keeps
 
-// Scans data[start, end) (the inside of the ENTITIES section, starting at a
-// group code). Returns (kinds int8 (n,), spans int64 (n, 2), layer index
-// int32 (n,), layer names, coordinates float64 (n, 12), colour int16 (n,):
-// 256 where the entity has none, and the layers that entities name in the
-// order they first appear) for the POINT and
-// 3DFACE entities that carry nothing but plain groups (no extension
-// dictionary, no application data); raises ValueError on a malformed
-// group code, with the line's offset.
-//
-// With `polylines`, LWPOLYLINE entities drawn as plain lines are kept too
-// (kind 3: straight segments of one constant width, solid, in the world's
-// plane, colour by index): an eighth item gives, for them in the order they
-// come, (vertex offsets int64 (m + 1,), vertices float64 (v, 2), flags
-// int16 (m,), elevation float64 (m,), constant width float64 (m,),
-// lineweight int16 (m,): -1 BYLAYER, handles). The others stay with the
-// full reader.
-py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end, bool polylines) {
-  std::string_view all = blob;
-  if (end > all.size() || start > end) throw py::value_error("the section lies outside the data");
+// What one scan of a range of the section finds, in the order it comes.
+struct Scan {
   std::vector<std::int8_t> kinds;
   std::vector<std::int64_t> spans;
   std::vector<std::int32_t> layer_of;
@@ -117,8 +102,29 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
   std::vector<std::int16_t> line_flags, line_weight;
   std::vector<double> line_elevation, line_width;
   std::vector<std::string_view> line_handles;
-  {
-    py::gil_scoped_release release;
+  bool failed = false;
+  std::size_t error_at = 0;
+};
+
+// Scans all[start, end), which starts at a group code; on a group code
+// that is no number, stops with `failed` and the line's offset.
+void ScanRange(std::string_view all, std::size_t start, std::size_t end, bool polylines, Scan& r) {
+  auto& kinds = r.kinds;
+  auto& spans = r.spans;
+  auto& layer_of = r.layer_of;
+  auto& coords = r.coords;
+  auto& colours = r.colours;
+  auto& names = r.names;
+  auto& index = r.index;
+  auto& used = r.used;
+  auto& used_set = r.used_set;
+  auto& vertex_start = r.vertex_start;
+  auto& xy = r.xy;
+  auto& line_flags = r.line_flags;
+  auto& line_weight = r.line_weight;
+  auto& line_elevation = r.line_elevation;
+  auto& line_width = r.line_width;
+  auto& line_handles = r.line_handles;
     Entity e;
     bool open = false;
     std::int32_t last_id = -1;
@@ -179,7 +185,9 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
       pos = nl2 + 1;
       int code;
       if (!ParseInt(code_text, code)) {
-        throw py::value_error("a group code that is no number at offset " + std::to_string(line_start));
+        r.failed = true;
+        r.error_at = line_start;
+        return;
       }
       if (code == 0) {
         close(line_start);
@@ -287,7 +295,155 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
       }
     }
     close(end);
+}
+
+// Where the section can be cut for scans side by side: at the start of an
+// entity (a line "0" followed by a line that is no number: after a value
+// comes a group code, and a group code 0's value is a type name), about
+// `parts` equal ranges.
+std::vector<std::size_t> Cuts(std::string_view all, std::size_t start, std::size_t end, std::size_t parts) {
+  std::vector<std::size_t> cuts{start};
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t at = start + (end - start) / parts * k;
+    if (at <= cuts.back()) continue;
+    while (true) {
+      const std::size_t nl = all.find('\n', at);
+      if (nl == std::string_view::npos || nl + 1 >= end) {
+        at = end;
+        break;
+      }
+      const std::size_t line = nl + 1;
+      const std::size_t line_end = all.find('\n', line);
+      if (line_end == std::string_view::npos || line_end + 1 >= end) {
+        at = end;
+        break;
+      }
+      int code;
+      if (Trim(all.substr(line, line_end - line)) == "0") {
+        const std::size_t next_end = all.find('\n', line_end + 1);
+        const std::size_t stop = next_end == std::string_view::npos ? end : std::min(next_end, end);
+        if (!ParseInt(all.substr(line_end + 1, stop - line_end - 1), code)) {
+          at = line;
+          break;
+        }
+      }
+      at = line;
+    }
+    if (at < end && at > cuts.back()) cuts.push_back(at);
   }
+  cuts.push_back(end);
+  return cuts;
+}
+
+// The scans of consecutive ranges joined into one, as one scan of the
+// whole would have found it.
+void Join(std::vector<Scan>& scans, Scan& whole) {
+  for (auto& part : scans) {
+    std::vector<std::int32_t> to(part.names.size());
+    for (std::size_t k = 0; k < part.names.size(); ++k) {
+      auto it = whole.index.find(part.names[k]);
+      if (it == whole.index.end()) {
+        const auto id = static_cast<std::int32_t>(whole.names.size());
+        whole.names.push_back(part.names[k]);
+        whole.index.emplace(part.names[k], id);
+        to[k] = id;
+      } else {
+        to[k] = it->second;
+      }
+    }
+    for (auto& name : part.used) {
+      if (whole.used_set.insert(name).second) whole.used.push_back(name);
+    }
+    whole.kinds.insert(whole.kinds.end(), part.kinds.begin(), part.kinds.end());
+    whole.spans.insert(whole.spans.end(), part.spans.begin(), part.spans.end());
+    for (auto id : part.layer_of) whole.layer_of.push_back(to[static_cast<std::size_t>(id)]);
+    whole.coords.insert(whole.coords.end(), part.coords.begin(), part.coords.end());
+    whole.colours.insert(whole.colours.end(), part.colours.begin(), part.colours.end());
+    const auto shift = static_cast<std::int64_t>(whole.xy.size() / 2);
+    for (std::size_t k = 1; k < part.vertex_start.size(); ++k) whole.vertex_start.push_back(part.vertex_start[k] + shift);
+    whole.xy.insert(whole.xy.end(), part.xy.begin(), part.xy.end());
+    whole.line_flags.insert(whole.line_flags.end(), part.line_flags.begin(), part.line_flags.end());
+    whole.line_weight.insert(whole.line_weight.end(), part.line_weight.begin(), part.line_weight.end());
+    whole.line_elevation.insert(whole.line_elevation.end(), part.line_elevation.begin(), part.line_elevation.end());
+    whole.line_width.insert(whole.line_width.end(), part.line_width.begin(), part.line_width.end());
+    whole.line_handles.insert(whole.line_handles.end(), part.line_handles.begin(), part.line_handles.end());
+    part = Scan();  // its memory back before the next one is copied
+  }
+}
+
+// Sections smaller than this are scanned in one piece.
+constexpr std::size_t kSplitAbove = 16u << 20;
+
+// Scans data[start, end) (the inside of the ENTITIES section, starting at a
+// group code). Returns (kinds int8 (n,), spans int64 (n, 2), layer index
+// int32 (n,), layer names, coordinates float64 (n, 12), colour int16 (n,):
+// 256 where the entity has none, and the layers that entities name in the
+// order they first appear) for the POINT and
+// 3DFACE entities that carry nothing but plain groups (no extension
+// dictionary, no application data); raises ValueError on a malformed
+// group code, with the line's offset.
+//
+// With `polylines`, LWPOLYLINE entities drawn as plain lines are kept too
+// (kind 3: straight segments of one constant width, solid, in the world's
+// plane, colour by index): an eighth item gives, for them in the order they
+// come, (vertex offsets int64 (m + 1,), vertices float64 (v, 2), flags
+// int16 (m,), elevation float64 (m,), constant width float64 (m,),
+// lineweight int16 (m,): -1 BYLAYER, handles). The others stay with the
+// full reader.
+//
+// A large section is scanned in `parts` ranges side by side (0: as many as
+// the machine's cores, up to four, above 16 MB), with the same result.
+py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end, bool polylines, std::size_t parts) {
+  std::string_view all = blob;
+  if (end > all.size() || start > end) throw py::value_error("the section lies outside the data");
+  Scan r;
+  {
+    py::gil_scoped_release release;
+    if (parts == 0) {
+      const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+      parts = end - start > kSplitAbove ? std::min<std::size_t>(4, cores) : 1;
+    }
+    const auto cuts = Cuts(all, start, end, std::min<std::size_t>(parts, 64));
+    if (cuts.size() <= 2) {
+      ScanRange(all, start, end, polylines, r);
+    } else {
+      // Ranges scanned side by side and joined in order give what one scan
+      // gives (a malformed group code is the first one in the file).
+      std::vector<Scan> scans(cuts.size() - 1);
+      std::vector<std::thread> threads;
+      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        threads.emplace_back([&, k] { ScanRange(all, cuts[k], cuts[k + 1], polylines, scans[k]); });
+      }
+      for (auto& t : threads) t.join();
+      for (const auto& part : scans) {
+        if (part.failed) {
+          r.failed = true;
+          r.error_at = part.error_at;
+          break;
+        }
+      }
+      if (!r.failed) Join(scans, r);
+      if (!r.failed && r.xy.size() / 2 > static_cast<std::size_t>(kMaxVertices)) {
+        r = Scan();  // the bound on vertices is one scan's: the whole again, in one piece
+        ScanRange(all, start, end, polylines, r);
+      }
+    }
+  }
+  if (r.failed) throw py::value_error("a group code that is no number at offset " + std::to_string(r.error_at));
+  auto& kinds = r.kinds;
+  auto& spans = r.spans;
+  auto& layer_of = r.layer_of;
+  auto& coords = r.coords;
+  auto& colours = r.colours;
+  auto& names = r.names;
+  auto& used = r.used;
+  auto& vertex_start = r.vertex_start;
+  auto& xy = r.xy;
+  auto& line_flags = r.line_flags;
+  auto& line_weight = r.line_weight;
+  auto& line_elevation = r.line_elevation;
+  auto& line_width = r.line_width;
+  auto& line_handles = r.line_handles;
   const auto n = static_cast<py::ssize_t>(kinds.size());
   py::array_t<std::int8_t> k(n);
   py::array_t<std::int64_t> s({n, static_cast<py::ssize_t>(2)});
@@ -411,7 +567,7 @@ py::bytes FormatPolyline(const py::array_t<double, py::array::c_style | py::arra
 
 void RegisterDxfScan(py::module_& m) {
   m.def("scan_dxf_entities", &ScanEntities, py::arg("data"), py::arg("start"), py::arg("end"),
-        py::arg("polylines") = false);
+        py::arg("polylines") = false, py::arg("parts") = 0);
   m.def("format_dxf_faces", &FormatFaces, py::arg("corners"), py::arg("first_handle"), py::arg("owner"),
         py::arg("layer"), py::arg("colour"));
   m.def("format_dxf_polyline", &FormatPolyline, py::arg("xy"), py::arg("handle"), py::arg("owner"), py::arg("layer"),

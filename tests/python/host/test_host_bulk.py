@@ -196,3 +196,35 @@ def test_a_dashed_layer_keeps_its_lines_with_ezdxf(tmp_path):
     fast = bulk.BulkDrawing.open(path, lines=True)
     assert line.dxf.handle in {e.dxf.handle for e in fast.msp}
     assert [p.handle for p in fast.polylines()] == [line.dxf.handle]
+
+
+def _same(a, b):
+    if isinstance(a, np.ndarray):
+        return a.dtype == np.asarray(b).dtype and np.array_equal(a, b)
+    if isinstance(a, (list, tuple)):
+        return len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+@pytest.mark.parametrize("parts", [2, 3, 7, 50])
+def test_a_section_scanned_in_parts_gives_what_one_scan_gives(lined, mixed, tmp_path, parts):
+    for path in (lined[0], mixed):
+        data = path.read_bytes()
+        start = bulk._ENTITIES.search(data).end()
+        end = bulk._section_end(data, start).start()
+        for lines in (False, True):
+            whole = bulk.scan_dxf_entities(data, start, end, polylines=lines, parts=1)
+            assert len(whole[0]) >= 2
+            assert _same(bulk.scan_dxf_entities(data, start, end, polylines=lines, parts=parts), whole)
+    # The first malformed group code is the one reported, whichever part holds it.
+    data = bytearray(mixed.read_bytes())
+    start = bulk._ENTITIES.search(data).end()
+    end = bulk._section_end(bytes(data), start).start()
+    codes = [m.start() for m in __import__("re").finditer(rb"\n 20\n", data[start:end])]
+    for at in (codes[len(codes) // 3], codes[-2]):
+        data[start + at + 1:start + at + 4] = b" 2x"
+    with pytest.raises(ValueError) as one:
+        bulk.scan_dxf_entities(bytes(data), start, end, parts=1)
+    with pytest.raises(ValueError) as many:
+        bulk.scan_dxf_entities(bytes(data), start, end, parts=parts)
+    assert str(one.value) == str(many.value)
