@@ -102,9 +102,14 @@ def _forked(jobs, shape):
     following = 0
     for k in range(len(jobs)):
         while following < len(jobs) and len(running) < WORKERS:
-            running[following] = _start(jobs[following])
+            try:
+                running[following] = _start(jobs[following])
+            except OSError:  # no process to be had: the rest are drawn here
+                following = len(jobs)
+                break
             following += 1
-        results[k] = _collect(*running.pop(k), shape)
+        if k in running:
+            results[k] = _collect(*running.pop(k), shape)
     return results
 
 
