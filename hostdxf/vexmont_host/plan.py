@@ -134,8 +134,8 @@ MAX_LABELS = 300
 
 def contour_labels(ax, drawing, shown, labels, *, background, decimals=None, most=MAX_LABELS):
     """Writes the altitude on each index contour (a line of the given layers
-    at a multiple of its interval), along the line at its longest straight
-    stretch, upright; on the `most` longest ones when there are more."""
+    at a multiple of its interval), halfway along the line, upright; on the
+    `most` longest ones when there are more, and none crowding another."""
     ink = _ink(background)
     wanted = {}
     for layer, interval in labels:
@@ -176,8 +176,23 @@ def contour_labels(ax, drawing, shown, labels, *, background, decimals=None, mos
         places = decimals if decimals is not None else max(0, -int(math.floor(math.log10(step)))) if step < 1 else 0
         placed.append((-total, len(placed), mx, my, angle, f"{level:.{places}f}"))
     placed.sort()
-    for _, _, mx, my, angle, text in placed[:most]:
+    # The longest lines first, and none nearer another label than a
+    # fortieth of the plan: labels on a crowded slope would hide each other.
+    spread = max((np.ptp([c[2] for c in placed]), np.ptp([c[3] for c in placed])), default=0.0) if placed else 0.0
+    gap = spread / 40.0
+    taken = {}
+    count = 0
+    for _, _, mx, my, angle, text in placed:
+        if count >= most:
+            break
+        if gap > 0:
+            cell = (int(mx // gap), int(my // gap))
+            near = [q for i in (-1, 0, 1) for j in (-1, 0, 1) for q in taken.get((cell[0] + i, cell[1] + j), ())]
+            if any(math.hypot(mx - qx, my - qy) < gap for qx, qy in near):
+                continue
+            taken.setdefault(cell, []).append((mx, my))
         ax.text(mx, my, text, rotation=angle, rotation_mode="anchor", ha="center", va="center",
                 fontsize=6, color=ink, zorder=TOP - 1,
                 bbox={"boxstyle": "square,pad=0.1", "facecolor": background, "edgecolor": "none", "alpha": 0.85})
-    return min(len(placed), most)
+        count += 1
+    return count

@@ -166,3 +166,23 @@ def test_labels_go_on_the_longest_index_contours_up_to_the_bound(tmp_path):
         assert plan.contour_labels(ax, drawing, lambda name: True, [("CN", 10.0)], background="#ffffff") == 10
     finally:
         plt.close(fig)
+
+
+def test_index_contours_crowded_together_get_one_label(tmp_path):
+    import matplotlib.pyplot as plt
+
+    from vexmont_host import plan
+    from vexmont_host.drawing import Drawing
+
+    doc, msp = new_doc()
+    for k in range(6):  # a cliff: six index contours a centimetre apart
+        msp.add_lwpolyline([(0, 0.01 * k), (100, 0.01 * k)], dxfattribs={"layer": "CN", "elevation": 10.0 * k})
+    msp.add_lwpolyline([(0, 80), (60, 80)], dxfattribs={"layer": "CN", "elevation": 100.0})
+    drawing = Drawing.open(save_doc(doc, tmp_path / "cliff.dxf"))
+    fig = plt.figure()
+    ax = fig.add_axes((0, 0, 1, 1))
+    try:
+        assert plan.contour_labels(ax, drawing, lambda name: True, [("CN", 10.0)], background="#ffffff") == 2
+        assert sorted(t.get_text() for t in ax.texts) == ["0", "100"]
+    finally:
+        plt.close(fig)
