@@ -1,6 +1,6 @@
-// The bulk entities of a DXF drawing's ENTITIES section (survey points and
-// 3D faces), found in one pass over the text: where each lies in the file,
-// its layer and its coordinates. The host reads the rest of the drawing
+// The bulk entities of a DXF drawing's ENTITIES section (survey points,
+// 3D faces and, when asked, flat polylines), found in one pass over the
+// text: where each lies in the file, its layer and its coordinates. The host reads the rest of the drawing
 // with ezdxf and keeps these as they are written, so that a drawing of a
 // million points or faces costs no Python object per entity.
 
@@ -18,6 +18,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace py = pybind11;
@@ -44,26 +46,47 @@ bool ParseInt(std::string_view s, int& out) {
 }
 
 struct Entity {
-  int kind = 0;  // 1 POINT, 2 3DFACE, 0 anything else
+  int kind = 0;  // 1 POINT, 2 3DFACE, 3 LWPOLYLINE, 0 anything else
   bool plain = true;
   std::size_t start = 0;
   std::string_view layer;
   int colour = 256;  // BYLAYER unless the entity says
   double xyz[12] = {};
   unsigned seen = 0;  // one bit per coordinate read
+  // A polyline's own groups; its vertices go straight into the shared list
+  // from `first_vertex` on.
+  std::string_view handle;
+  int flags = 0;
+  int lineweight = -1;  // BYLAYER
+  double elevation = 0.0;
+  double width = 0.0;
+  std::size_t first_vertex = 0;
+  bool y_pending = false;  // a vertex's x read, its y not yet
 };
 
-// Scans data[start, end) (the inside of the ENTITIES section, starting at a
-// group code). Returns (kinds int8 (n,), spans int64 (n, 2), layer index
-// int32 (n,), layer names, coordinates float64 (n, 12), colour int16 (n,):
-// 256 where the entity has none, and the layers that entities name in the
-// order they first appear) for the POINT and
-// 3DFACE entities that carry nothing but plain groups (no extension
-// dictionary, no application data); raises ValueError on a malformed
-// group code, with the line's offset.
-py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end) {
-  std::string_view all = blob;
-  if (end > all.size() || start > end) throw py::value_error("the section lies outside the data");
+bool IsZero(std::string_view value) {
+  double v;
+  return ParseDouble(value, v) && v == 0.0;
+}
+
+// Linetypes that draw a polyline as one unbroken line.
+bool IsSolidLinetype(std::string_view name) {
+  name = Trim(name);
+  auto same = [&](const char* word) {
+    const std::size_t n = std::strlen(word);
+    if (name.size() != n) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (std::toupper(static_cast<unsigned char>(name[k])) != word[k]) return false;
+    }
+    return true;
+  };
+  return same("BYLAYER") || same("CONTINUOUS");
+}
+
+constexpr int kMaxVertices = 50'000'000;  // a bound on what one scan keeps
+
+// What one scan of a range of the section finds, in the order it comes.
+struct Scan {
   std::vector<std::int8_t> kinds;
   std::vector<std::int64_t> spans;
   std::vector<std::int32_t> layer_of;
@@ -74,15 +97,50 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
   // Every layer an entity names, in the order they first appear.
   std::vector<std::string> used;
   std::unordered_set<std::string> used_set;
-  {
-    py::gil_scoped_release release;
+  std::vector<std::int64_t> vertex_start{0};
+  std::vector<double> xy;
+  std::vector<std::int16_t> line_flags, line_weight;
+  std::vector<double> line_elevation, line_width;
+  std::vector<std::string_view> line_handles;
+  bool failed = false;
+  std::size_t error_at = 0;
+};
+
+// Scans all[start, end), which starts at a group code; on a group code
+// that is no number, stops with `failed` and the line's offset.
+void ScanRange(std::string_view all, std::size_t start, std::size_t end, bool polylines, Scan& r) {
+  auto& kinds = r.kinds;
+  auto& spans = r.spans;
+  auto& layer_of = r.layer_of;
+  auto& coords = r.coords;
+  auto& colours = r.colours;
+  auto& names = r.names;
+  auto& index = r.index;
+  auto& used = r.used;
+  auto& used_set = r.used_set;
+  auto& vertex_start = r.vertex_start;
+  auto& xy = r.xy;
+  auto& line_flags = r.line_flags;
+  auto& line_weight = r.line_weight;
+  auto& line_elevation = r.line_elevation;
+  auto& line_width = r.line_width;
+  auto& line_handles = r.line_handles;
     Entity e;
     bool open = false;
     std::int32_t last_id = -1;
     auto close = [&](std::size_t at) {
-      if (!open || e.kind == 0 || !e.plain) return;
-      const unsigned need = e.kind == 1 ? 0x7u : 0xFFFu;
-      if ((e.seen & need) != need) return;  // a corner missing: left to the full reader
+      if (!open || e.kind == 0) return;
+      if (e.kind == 3) {
+        const std::size_t count = (xy.size() - e.first_vertex) / 2;
+        if (!e.plain || e.y_pending || count == 0) {
+          xy.resize(e.first_vertex);  // left to the full reader
+          return;
+        }
+      } else {
+        if (!e.plain) return;
+        const unsigned need = e.kind == 1 ? 0x7u : 0xFFFu;
+        if ((e.seen & need) != need) return;  // a corner missing: left to the full reader
+      }
       // Entities come in runs on one layer: the last one is looked at first.
       std::int32_t id;
       if (last_id >= 0 && e.layer == names[static_cast<std::size_t>(last_id)]) {
@@ -104,6 +162,14 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
       layer_of.push_back(id);
       colours.push_back(static_cast<std::int16_t>(e.colour));
       coords.insert(coords.end(), e.xyz, e.xyz + 12);
+      if (e.kind == 3) {
+        vertex_start.push_back(static_cast<std::int64_t>(xy.size() / 2));
+        line_flags.push_back(static_cast<std::int16_t>(e.flags));
+        line_weight.push_back(static_cast<std::int16_t>(e.lineweight));
+        line_elevation.push_back(e.elevation);
+        line_width.push_back(e.width);
+        line_handles.push_back(e.handle);
+      }
     };
     std::size_t pos = start;
     while (pos < end) {
@@ -119,7 +185,9 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
       pos = nl2 + 1;
       int code;
       if (!ParseInt(code_text, code)) {
-        throw py::value_error("a group code that is no number at offset " + std::to_string(line_start));
+        r.failed = true;
+        r.error_at = line_start;
+        return;
       }
       if (code == 0) {
         close(line_start);
@@ -127,7 +195,8 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
         open = true;
         e.start = line_start;
         const std::string_view type = Trim(value);
-        e.kind = type == "POINT" ? 1 : type == "3DFACE" ? 2 : 0;
+        e.kind = type == "POINT" ? 1 : type == "3DFACE" ? 2 : (polylines && type == "LWPOLYLINE") ? 3 : 0;
+        e.first_vertex = xy.size();
         continue;
       }
       if (code == 8) {
@@ -136,6 +205,75 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
         continue;
       }
       if (e.kind == 0) continue;
+      if (e.kind == 3) {
+        if (!e.plain) continue;
+        double v;
+        int n;
+        switch (code) {
+          case 5:
+            e.handle = Trim(value);
+            break;
+          case 62:
+            if (ParseInt(value, n) && n >= -256 && n <= 257) e.colour = n;
+            break;
+          case 370:
+            if (ParseInt(value, n) && n >= -3 && n <= 211) e.lineweight = n;
+            else e.plain = false;
+            break;
+          case 70:
+            if (ParseInt(value, n)) e.flags = n;
+            else e.plain = false;
+            break;
+          case 43:
+            if (ParseDouble(value, v) && v >= 0) e.width = v;
+            else e.plain = false;
+            break;
+          case 38:
+            if (ParseDouble(value, v)) e.elevation = v;
+            else e.plain = false;
+            break;
+          case 10:
+            if (e.y_pending || !ParseDouble(value, v) || xy.size() / 2 >= static_cast<std::size_t>(kMaxVertices)) {
+              e.plain = false;
+              break;
+            }
+            xy.push_back(v);
+            xy.push_back(0.0);
+            e.y_pending = true;
+            break;
+          case 20:
+            if (!e.y_pending || !ParseDouble(value, v)) {
+              e.plain = false;
+              break;
+            }
+            xy.back() = v;
+            e.y_pending = false;
+            break;
+          case 40:
+          case 41:
+          case 42:  // widths of its own or an arc: drawn by the full reader
+          case 60:  // invisible
+          case 210:
+          case 220:
+            if (!IsZero(value)) e.plain = false;
+            break;
+          case 230:
+            if (!ParseDouble(value, v) || !(v > 0)) e.plain = false;
+            break;
+          case 6:
+            if (!IsSolidLinetype(value)) e.plain = false;
+            break;
+          case 102:
+          case 420:
+          case 430:
+          case 440:
+            e.plain = false;
+            break;
+          default:
+            break;
+        }
+        continue;
+      }
       if (code == 62) {
         int c;
         if (ParseInt(value, c) && c >= -256 && c <= 257) e.colour = c;
@@ -157,7 +295,155 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
       }
     }
     close(end);
+}
+
+// Where the section can be cut for scans side by side: at the start of an
+// entity (a line "0" followed by a line that is no number: after a value
+// comes a group code, and a group code 0's value is a type name), about
+// `parts` equal ranges.
+std::vector<std::size_t> Cuts(std::string_view all, std::size_t start, std::size_t end, std::size_t parts) {
+  std::vector<std::size_t> cuts{start};
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t at = start + (end - start) / parts * k;
+    if (at <= cuts.back()) continue;
+    while (true) {
+      const std::size_t nl = all.find('\n', at);
+      if (nl == std::string_view::npos || nl + 1 >= end) {
+        at = end;
+        break;
+      }
+      const std::size_t line = nl + 1;
+      const std::size_t line_end = all.find('\n', line);
+      if (line_end == std::string_view::npos || line_end + 1 >= end) {
+        at = end;
+        break;
+      }
+      int code;
+      if (Trim(all.substr(line, line_end - line)) == "0") {
+        const std::size_t next_end = all.find('\n', line_end + 1);
+        const std::size_t stop = next_end == std::string_view::npos ? end : std::min(next_end, end);
+        if (!ParseInt(all.substr(line_end + 1, stop - line_end - 1), code)) {
+          at = line;
+          break;
+        }
+      }
+      at = line;
+    }
+    if (at < end && at > cuts.back()) cuts.push_back(at);
   }
+  cuts.push_back(end);
+  return cuts;
+}
+
+// The scans of consecutive ranges joined into one, as one scan of the
+// whole would have found it.
+void Join(std::vector<Scan>& scans, Scan& whole) {
+  for (auto& part : scans) {
+    std::vector<std::int32_t> to(part.names.size());
+    for (std::size_t k = 0; k < part.names.size(); ++k) {
+      auto it = whole.index.find(part.names[k]);
+      if (it == whole.index.end()) {
+        const auto id = static_cast<std::int32_t>(whole.names.size());
+        whole.names.push_back(part.names[k]);
+        whole.index.emplace(part.names[k], id);
+        to[k] = id;
+      } else {
+        to[k] = it->second;
+      }
+    }
+    for (auto& name : part.used) {
+      if (whole.used_set.insert(name).second) whole.used.push_back(name);
+    }
+    whole.kinds.insert(whole.kinds.end(), part.kinds.begin(), part.kinds.end());
+    whole.spans.insert(whole.spans.end(), part.spans.begin(), part.spans.end());
+    for (auto id : part.layer_of) whole.layer_of.push_back(to[static_cast<std::size_t>(id)]);
+    whole.coords.insert(whole.coords.end(), part.coords.begin(), part.coords.end());
+    whole.colours.insert(whole.colours.end(), part.colours.begin(), part.colours.end());
+    const auto shift = static_cast<std::int64_t>(whole.xy.size() / 2);
+    for (std::size_t k = 1; k < part.vertex_start.size(); ++k) whole.vertex_start.push_back(part.vertex_start[k] + shift);
+    whole.xy.insert(whole.xy.end(), part.xy.begin(), part.xy.end());
+    whole.line_flags.insert(whole.line_flags.end(), part.line_flags.begin(), part.line_flags.end());
+    whole.line_weight.insert(whole.line_weight.end(), part.line_weight.begin(), part.line_weight.end());
+    whole.line_elevation.insert(whole.line_elevation.end(), part.line_elevation.begin(), part.line_elevation.end());
+    whole.line_width.insert(whole.line_width.end(), part.line_width.begin(), part.line_width.end());
+    whole.line_handles.insert(whole.line_handles.end(), part.line_handles.begin(), part.line_handles.end());
+    part = Scan();  // its memory back before the next one is copied
+  }
+}
+
+// Sections smaller than this are scanned in one piece.
+constexpr std::size_t kSplitAbove = 16u << 20;
+
+// Scans data[start, end) (the inside of the ENTITIES section, starting at a
+// group code). Returns (kinds int8 (n,), spans int64 (n, 2), layer index
+// int32 (n,), layer names, coordinates float64 (n, 12), colour int16 (n,):
+// 256 where the entity has none, and the layers that entities name in the
+// order they first appear) for the POINT and
+// 3DFACE entities that carry nothing but plain groups (no extension
+// dictionary, no application data); raises ValueError on a malformed
+// group code, with the line's offset.
+//
+// With `polylines`, LWPOLYLINE entities drawn as plain lines are kept too
+// (kind 3: straight segments of one constant width, solid, in the world's
+// plane, colour by index): an eighth item gives, for them in the order they
+// come, (vertex offsets int64 (m + 1,), vertices float64 (v, 2), flags
+// int16 (m,), elevation float64 (m,), constant width float64 (m,),
+// lineweight int16 (m,): -1 BYLAYER, handles). The others stay with the
+// full reader.
+//
+// A large section is scanned in `parts` ranges side by side (0: as many as
+// the machine's cores, up to four, above 16 MB), with the same result.
+py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end, bool polylines, std::size_t parts) {
+  std::string_view all = blob;
+  if (end > all.size() || start > end) throw py::value_error("the section lies outside the data");
+  Scan r;
+  {
+    py::gil_scoped_release release;
+    if (parts == 0) {
+      const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+      parts = end - start > kSplitAbove ? std::min<std::size_t>(4, cores) : 1;
+    }
+    const auto cuts = Cuts(all, start, end, std::min<std::size_t>(parts, 64));
+    if (cuts.size() <= 2) {
+      ScanRange(all, start, end, polylines, r);
+    } else {
+      // Ranges scanned side by side and joined in order give what one scan
+      // gives (a malformed group code is the first one in the file).
+      std::vector<Scan> scans(cuts.size() - 1);
+      std::vector<std::thread> threads;
+      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        threads.emplace_back([&, k] { ScanRange(all, cuts[k], cuts[k + 1], polylines, scans[k]); });
+      }
+      for (auto& t : threads) t.join();
+      for (const auto& part : scans) {
+        if (part.failed) {
+          r.failed = true;
+          r.error_at = part.error_at;
+          break;
+        }
+      }
+      if (!r.failed) Join(scans, r);
+      if (!r.failed && r.xy.size() / 2 > static_cast<std::size_t>(kMaxVertices)) {
+        r = Scan();  // the bound on vertices is one scan's: the whole again, in one piece
+        ScanRange(all, start, end, polylines, r);
+      }
+    }
+  }
+  if (r.failed) throw py::value_error("a group code that is no number at offset " + std::to_string(r.error_at));
+  auto& kinds = r.kinds;
+  auto& spans = r.spans;
+  auto& layer_of = r.layer_of;
+  auto& coords = r.coords;
+  auto& colours = r.colours;
+  auto& names = r.names;
+  auto& used = r.used;
+  auto& vertex_start = r.vertex_start;
+  auto& xy = r.xy;
+  auto& line_flags = r.line_flags;
+  auto& line_weight = r.line_weight;
+  auto& line_elevation = r.line_elevation;
+  auto& line_width = r.line_width;
+  auto& line_handles = r.line_handles;
   const auto n = static_cast<py::ssize_t>(kinds.size());
   py::array_t<std::int8_t> k(n);
   py::array_t<std::int64_t> s({n, static_cast<py::ssize_t>(2)});
@@ -171,7 +457,24 @@ py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end
     std::memcpy(c.mutable_data(), coords.data(), coords.size() * sizeof(double));
     std::memcpy(colour.mutable_data(), colours.data(), colours.size() * sizeof(std::int16_t));
   }
-  return py::make_tuple(k, s, l, names, c, colour, used);
+  if (!polylines) return py::make_tuple(k, s, l, names, c, colour, used);
+  const auto m = static_cast<py::ssize_t>(line_flags.size());
+  py::array_t<std::int64_t> offsets(m + 1);
+  py::array_t<double> vertices({static_cast<py::ssize_t>(xy.size() / 2), static_cast<py::ssize_t>(2)});
+  py::array_t<std::int16_t> flags(m), weight(m);
+  py::array_t<double> elevation(m), width(m);
+  std::memcpy(offsets.mutable_data(), vertex_start.data(), vertex_start.size() * sizeof(std::int64_t));
+  if (!xy.empty()) std::memcpy(vertices.mutable_data(), xy.data(), xy.size() * sizeof(double));
+  if (m) {
+    std::memcpy(flags.mutable_data(), line_flags.data(), line_flags.size() * sizeof(std::int16_t));
+    std::memcpy(weight.mutable_data(), line_weight.data(), line_weight.size() * sizeof(std::int16_t));
+    std::memcpy(elevation.mutable_data(), line_elevation.data(), line_elevation.size() * sizeof(double));
+    std::memcpy(width.mutable_data(), line_width.data(), line_width.size() * sizeof(double));
+  }
+  py::list handles;
+  for (const auto& h : line_handles) handles.append(py::str(h.data(), h.size()));
+  return py::make_tuple(k, s, l, names, c, colour, used,
+                        py::make_tuple(offsets, vertices, flags, elevation, width, weight, handles));
 }
 
 void AppendNumber(std::string& out, double v) {
@@ -263,7 +566,8 @@ py::bytes FormatPolyline(const py::array_t<double, py::array::c_style | py::arra
 }  // namespace
 
 void RegisterDxfScan(py::module_& m) {
-  m.def("scan_dxf_entities", &ScanEntities, py::arg("data"), py::arg("start"), py::arg("end"));
+  m.def("scan_dxf_entities", &ScanEntities, py::arg("data"), py::arg("start"), py::arg("end"),
+        py::arg("polylines") = false, py::arg("parts") = 0);
   m.def("format_dxf_faces", &FormatFaces, py::arg("corners"), py::arg("first_handle"), py::arg("owner"),
         py::arg("layer"), py::arg("colour"));
   m.def("format_dxf_polyline", &FormatPolyline, py::arg("xy"), py::arg("handle"), py::arg("owner"), py::arg("layer"),

@@ -7,6 +7,10 @@ than the engine. `BulkDrawing` lets the native scanner find the POINT and
 coordinates as arrays), and gives ezdxf only the rest of the drawing. New
 faces are written as text at save time, after the entities ezdxf writes.
 
+A command that only looks at the drawing (the picture) also has the flat
+polylines kept as text, with their vertices as one array: the contours of
+such a survey are thousands of lines of millions of vertices.
+
 Where the native module is missing, or the drawing is not one it reads
 (binary DXF, before R2007), `BulkDrawing.open` returns a plain `Drawing`;
 the helpers below work with both.
@@ -18,20 +22,50 @@ from pathlib import Path
 
 import numpy as np
 
+from . import progress
 from .colours import to_dxf
-from .drawing import Drawing, Face, Layer
+from .drawing import Drawing, Face, Layer, Polyline
 
 try:
     from _vexmont_exchange import format_dxf_faces, format_dxf_polyline, scan_dxf_entities
 except ImportError:  # the Python host still works, at ezdxf's pace
     scan_dxf_entities = format_dxf_faces = format_dxf_polyline = None
 
-POINT, FACE = 1, 2
+POINT, FACE, LINE = 1, 2, 3
 _ENTITIES = re.compile(rb"(?m)^[ \t]*0\r?\nSECTION\r?\n[ \t]*2\r?\nENTITIES\r?\n")
 _ENDSEC = re.compile(rb"(?m)^[ \t]*0\r?\nENDSEC\r?$")
 _ACADVER = re.compile(rb"\$ACADVER\r?\n[ \t]*1\r?\n[ \t]*(AC\d{4})")
 _ENTITIES_TEXT = re.compile(r"(?m)^[ \t]*0\r?\nSECTION\r?\n[ \t]*2\r?\nENTITIES\r?\n")
 _ENDSEC_TEXT = re.compile(r"(?m)^[ \t]*0\r?\nENDSEC\r?$")
+
+
+class _KeptLines:
+    """The flat polylines a BulkDrawing keeps as text, in file order: the
+    vertices of line k are xy[offsets[k]:offsets[k + 1]]."""
+
+    def __init__(self, offsets, xy, flags, elevation, width, lineweight, handles):
+        self.offsets, self.xy, self.flags = offsets, xy, flags
+        self.elevation, self.width, self.lineweight, self.handles = elevation, width, lineweight, list(handles)
+
+    def vertices(self, k):
+        return self.xy[self.offsets[k]:self.offsets[k + 1]]
+
+
+def _section_end(data, start):
+    """Where the "0 / ENDSEC" pair that closes the section begun before
+    `start` lies, as a match of _ENDSEC, or None. The word is looked for
+    with bytes.find, and the regular expression only tried where it is: run
+    over the whole section it takes seconds on a large drawing."""
+    at = start
+    while True:
+        at = data.find(b"ENDSEC", at)
+        if at < 0:
+            return None
+        line = data.rfind(b"\n", start, at - 1) + 1 if at > start else start
+        found = _ENDSEC.match(data, max(line, start), at + 8)
+        if found is not None and data[at - 1:at] == b"\n":
+            return found
+        at += 6
 
 
 def _runs(spans):
@@ -48,7 +82,9 @@ class BulkDrawing(Drawing):
     """A drawing whose points and faces stay out of ezdxf."""
 
     @classmethod
-    def open(cls, path):
+    def open(cls, path, lines=False):
+        """The drawing; with `lines`, its plain flat polylines are kept as
+        text too (they can be read and erased, not edited)."""
         path = Path(path)
         if scan_dxf_entities is None or not path.is_file():
             return Drawing.open(path)
@@ -61,13 +97,14 @@ class BulkDrawing(Drawing):
         # Before R2007 the text's encoding is the drawing's code page.
         if version is None or version.group(1) < b"AC1021" or found is None:
             return Drawing.open(path)
-        end = _ENDSEC.search(data, found.end())
+        end = _section_end(data, found.end())
         if end is None:
             return Drawing.open(path)
         try:
-            kinds, spans, layer_of, names, coords, colours, used = scan_dxf_entities(data, found.end(), end.start())
+            scanned = scan_dxf_entities(data, found.end(), end.start(), polylines=bool(lines))
         except ValueError:
             return Drawing.open(path)
+        kinds, spans, layer_of, names, coords, colours, used = scanned[:7]
         if not len(kinds):
             return Drawing.open(path)
         runs = _runs(spans)
@@ -91,6 +128,15 @@ class BulkDrawing(Drawing):
         drawing._alive = np.ones(len(kinds), dtype=bool)
         drawing._new = []  # (layer, dxf colour, corners (n, 3, 3))
         drawing._lines = []  # flat polylines: (layer, dxf colour, width, closed, xy (n, 2), elevation)
+        drawing._kept_lines = _KeptLines(*scanned[7]) if lines else None
+        if lines and (kinds == LINE).any():
+            # A dashed layer is drawn dashed by the full reader only.
+            for k in np.unique(layer_of[kinds == LINE]):
+                name = drawing._names[int(k)]
+                layer = doc.layers.get(name) if name in doc.layers else None
+                linetype = layer.dxf.get("linetype", "Continuous") if layer is not None else "Continuous"
+                if linetype.casefold() not in ("continuous", "bylayer"):
+                    return cls.open(path, lines=False)
         return drawing
 
     # --- reading ---------------------------------------------------------
@@ -107,6 +153,32 @@ class BulkDrawing(Drawing):
         raw = self._coords[self._mask(POINT, layers), :3]
         other = super().points(layers)
         return np.vstack([raw, other]) if len(other) else raw.copy()
+
+    def polylines(self, layers=None, kinds=("3d", "2d", "lw")):
+        kept = []
+        if self._kept_lines is not None and "lw" in kinds:
+            mask = self._mask(LINE, layers)
+            rows = np.flatnonzero(mask[self._kinds == LINE])
+            k = self._kept_lines
+            names = self._layer_of[self._kinds == LINE]
+            for row in rows:
+                xy = k.vertices(row)
+                xyz = np.column_stack([xy, np.full(len(xy), k.elevation[row])])
+                kept.append(Polyline(k.handles[row], self._names[names[row]], "lw", bool(k.flags[row] & 1), xyz))
+        return kept + super().polylines(layers, kinds)
+
+    def polyline(self, handle):
+        k = self._kept_lines
+        if k is not None:
+            wanted = handle.strip().upper()
+            alive = self._alive[self._kinds == LINE]
+            for row, h in enumerate(k.handles):
+                if h.upper() == wanted and alive[row]:
+                    names = self._layer_of[self._kinds == LINE]
+                    xy = k.vertices(row)
+                    xyz = np.column_stack([xy, np.full(len(xy), k.elevation[row])])
+                    return Polyline(h, self._names[names[row]], "lw", bool(k.flags[row] & 1), xyz)
+        return super().polyline(handle)
 
     def raw_corners(self, layers=None):
         """The corners (n, 4, 3) of the faces kept as text, and of the new ones."""
@@ -199,20 +271,47 @@ class BulkDrawing(Drawing):
         if end is None:
             raise ValueError("ezdxf wrote no ENTITIES section")
         out.write(text[:end.start()])
+        put = _byte_writer(out)
         kept = _runs(self._spans[self._alive])
         for a, b in kept:
-            out.write(self._data[a:b].decode("utf-8"))
+            put(self._data[a:b])
         owner = self.msp.layout_key
         for layer, colour, corners, ids in named:
-            _write_faces(out, owner, layer, colour, corners, ids)
+            _write_faces(out, put, owner, layer, colour, corners, ids)
+        batch = []
         for k, (layer, colour, width, closed, xy, z) in enumerate(self._lines):
-            out.write(format_dxf_polyline(xy, first_line + k, owner, layer, colour, closed, width, z).decode("utf-8"))
+            batch.append(format_dxf_polyline(xy, first_line + k, owner, layer, colour, closed, width, z))
+            if len(batch) >= 2000:
+                put(b"".join(batch))
+                batch.clear()
+        put(b"".join(batch))
         out.write(text[end.start():])
 
 
-def _write_faces(out, owner, layer, colour, corners, first):
+def _byte_writer(out):
+    """Writes UTF-8 text given as bytes into `out`: straight into its
+    buffer when `out` encodes in UTF-8 (the kept entities and new ones are
+    not decoded only to be encoded again), else decoded."""
+    import codecs
+
+    raw = getattr(out, "buffer", None)
+    try:
+        utf8 = codecs.lookup(out.encoding or "").name == "utf-8"
+    except (LookupError, AttributeError, TypeError):
+        utf8 = False
+    if raw is None or not utf8:
+        return lambda data: out.write(data.decode("utf-8"))
+
+    def put(data):
+        out.flush()
+        raw.write(data)
+
+    return put
+
+
+def _write_faces(out, put, owner, layer, colour, corners, first):
     if format_dxf_faces is not None:
-        out.write(format_dxf_faces(corners, first, owner, layer, colour).decode("utf-8"))
+        put(format_dxf_faces(corners, first, owner, layer, colour))
         return
     ids = ("%X" % h for h in range(first, first + len(corners)))
     colour_tag = "" if colour == 256 else f" 62\n{colour}\n"
@@ -234,8 +333,38 @@ def _write_faces(out, owner, layer, colour, corners, first):
 # --- what works with both kinds of drawing -----------------------------------
 
 
-def open_drawing(path):
-    return BulkDrawing.open(path)
+def open_drawing(path, lines=False):
+    return BulkDrawing.open(path, lines=lines)
+
+
+def line_levels(drawing, layer):
+    """The altitude of each flat polyline (LWPOLYLINE, 2D POLYLINE) of the
+    layer, or None when one of them is not at one altitude."""
+    levels = []
+    if isinstance(drawing, BulkDrawing) and drawing._kept_lines is not None:
+        rows = np.flatnonzero(drawing._mask(LINE, [layer])[drawing._kinds == LINE])
+        levels = drawing._kept_lines.elevation[rows].tolist()
+    for line in Drawing.polylines(drawing, [layer], kinds=("lw", "2d")):
+        z = line.points[:, 2]
+        if not len(z) or np.ptp(z) > 1e-9:
+            return None
+        levels.append(float(z[0]))
+    return levels
+
+
+def read_drawing(path, *, bulk=False, lines=False):
+    """The drawing for a command, read as a stage of its progress: through
+    the scanner with `bulk` (a command that reads points and faces and adds
+    faces or flat polylines), else wholly by ezdxf (a command that edits
+    entities or groups them)."""
+    with progress.bulk_stage("reading the drawing"):
+        return open_drawing(path, lines=lines) if bulk else Drawing.open(path)
+
+
+def save_drawing(drawing, target):
+    """Saves the drawing (see Drawing.save) as a stage of the progress."""
+    with progress.bulk_stage("saving the drawing"):
+        return drawing.save(target)
 
 
 def face_triangles(drawing, layers):
@@ -269,15 +398,18 @@ def count_on_layer(drawing, name):
     return drawing.count_on_layer(name) if isinstance(drawing, BulkDrawing) else 0
 
 
-def draw_kept(ax, drawing, shown, background, legend, fade):
-    """Draws the points and faces a BulkDrawing keeps as text, as the
+def draw_kept(ax, drawing, shown, background, legend, fade, pixel=None, dpi=150):
+    """Draws the points, faces and lines a BulkDrawing keeps as text, as the
     picture's frontend draws those it reads: faces by their edges in their
     layer's colour faded into the background, faces in a colour of their own
-    filled, points as dots; layers that are off or frozen are left out.
-    `legend` (layer -> (colour, kind)) gets their layers. Returns the painted
-    (layer, colour index) pairs, for the legend of zones."""
+    filled, points as dots, the lines of each layer, colour and weight as one
+    collection (a width that would vanish at `pixel`, the drawing units of a
+    pixel, as a bold line, a wider one at its width); layers that are off or
+    frozen are left out. `legend` (layer -> (colour, kind)) gets their
+    layers. Returns the painted (layer, colour index) pairs, for the legend
+    of zones."""
     from ezdxf.colors import aci2rgb
-    from matplotlib.collections import LineCollection, PolyCollection
+    from matplotlib.collections import PolyCollection
 
     if not isinstance(drawing, BulkDrawing):
         return []
@@ -300,6 +432,8 @@ def draw_kept(ax, drawing, shown, background, legend, fade):
 
     painted = []
     alive = drawing._alive
+    kept_lines = drawing._kept_lines
+    line_rows = drawing._kinds == LINE
     for k, name in enumerate(drawing._names):
         on, layer_colour = visible.get(name.casefold(), (True, 7))
         if not on or not shown(name):
@@ -313,8 +447,7 @@ def draw_kept(ax, drawing, shown, background, legend, fade):
             own = (colours != 256) & (colours != 0)
             if (~own).any():
                 c = blend(hexcolour(layer_colour), fade)
-                ax.add_collection(LineCollection(corners[~own][:, [0, 1, 2, 3, 0]], colors=c, linewidths=0.37,
-                                                 zorder=0.5))
+                _add_outline(ax, corners[~own][:, [0, 1, 2, 3, 0]], colour=c, width=0.37, zorder=0.5)
                 legend.setdefault(name, (c, "faces"))
             for index in np.unique(colours[own]):
                 fill = hexcolour(int(index))
@@ -326,7 +459,76 @@ def draw_kept(ax, drawing, shown, background, legend, fade):
             c = hexcolour(layer_colour)
             ax.scatter(xy[:, 0], xy[:, 1], s=2, c=c, marker=".", linewidths=0, zorder=2)
             legend.setdefault(name, (c, "points"))
+        if kept_lines is not None:
+            rows = np.flatnonzero(mine[line_rows])
+            if len(rows):
+                _draw_lines(ax, drawing, name, rows, layer_colour, hexcolour, legend, pixel, dpi)
     return painted
+
+
+# The weight of a line whose lineweight is the default, in millimetres.
+DEFAULT_WEIGHT = 0.25
+
+
+def _draw_lines(ax, drawing, name, rows, layer_colour, hexcolour, legend, pixel, dpi):
+    k = drawing._kept_lines
+    layer = drawing.doc.layers.get(name) if name in drawing.doc.layers else None
+    layer_weight = layer.dxf.get("lineweight", -3) if layer is not None else -3
+    colours = drawing._colours[drawing._kinds == LINE][rows]
+    weights = k.lineweight[rows].astype(np.int32)
+    weights = np.where(weights == -1, layer_weight, weights)
+    mm = np.where(weights >= 0, weights / 100.0, DEFAULT_WEIGHT)
+    thinnest = 72.0 / dpi  # about a pixel, as the frontend draws its thinnest lines
+    points = np.maximum(mm, thinnest)
+    widths = k.width[rows]
+    if pixel:
+        wide = widths >= 2 * pixel
+        points = np.where(widths > 0, np.maximum(points, 0.5), points)
+        points = np.where(wide, widths / pixel * 72.0 / dpi, points)
+    colours = np.where((colours == 256) | (colours == 0), layer_colour, colours)
+    starts, ends = k.offsets[rows], k.offsets[rows + 1]
+    closed = (k.flags[rows] & 1).astype(bool)
+    groups = {}
+    for r, (c, w) in enumerate(zip(colours.tolist(), points.tolist())):
+        groups.setdefault((c, w), []).append(r)
+    for (c, w), members in groups.items():
+        paths = []
+        for m in members:
+            xy = k.xy[starts[m]:ends[m]]
+            if closed[m] and len(xy) > 2:
+                xy = np.concatenate([xy, xy[:1]])
+            paths.append(xy)
+        colour = hexcolour(int(c))
+        _add_outline(ax, paths, colour=colour, width=w, zorder=3)
+        legend.setdefault(name, (colour, "lines"))
+
+
+def _add_outline(ax, lines, *, colour, width, zorder):
+    """Draws lines (a list of (n, 2) arrays, or an array (m, n, 2)) as one
+    path in one stroke: a collection of a path per line costs a Python
+    object for each of hundreds of thousands of lines, and draws no faster.
+    The axes' limits take in the path's box (add_patch would walk it
+    segment by segment)."""
+    from matplotlib.patches import PathPatch
+    from matplotlib.path import Path as MplPath
+
+    if isinstance(lines, np.ndarray):
+        m, n = lines.shape[:2]
+        vertices = lines.reshape(-1, 2)
+        codes = np.full((m, n), MplPath.LINETO, dtype=MplPath.code_type)
+        codes[:, 0] = MplPath.MOVETO
+        codes = codes.ravel()
+    else:
+        vertices = np.concatenate(lines) if lines else np.zeros((0, 2))
+        codes = np.full(len(vertices), MplPath.LINETO, dtype=MplPath.code_type)
+        starts = np.cumsum([0] + [len(line) for line in lines[:-1]]) if lines else []
+        codes[starts] = MplPath.MOVETO
+    if not len(vertices):
+        return
+    patch = PathPatch(MplPath(vertices, codes), facecolor="none", edgecolor=colour, linewidth=width, zorder=zorder,
+                      capstyle="round", joinstyle="round")
+    ax.add_artist(patch)
+    ax.update_datalim([vertices.min(axis=0), vertices.max(axis=0)])
 
 
 def kept_extent(drawing, shown):
@@ -339,6 +541,19 @@ def kept_extent(drawing, shown):
     if not mask.any():
         return None
     c = drawing._coords[mask]
-    faces = drawing._kinds[mask] == FACE
-    xy = np.concatenate([c[:, :2], c[faces][:, 3:12].reshape(-1, 3)[:, :2]])
+    kinds = drawing._kinds[mask]
+    faces = kinds == FACE
+    parts = [c[kinds != LINE][:, :2], c[faces][:, 3:12].reshape(-1, 3)[:, :2]]
+    k = drawing._kept_lines
+    if k is not None:
+        rows = np.flatnonzero(mask[drawing._kinds == LINE])
+        if len(rows):
+            # Each line's own box first (every kept line has a vertex).
+            first = k.offsets[:-1]
+            for reduce in (np.minimum, np.maximum):
+                parts.append(np.column_stack([reduce.reduceat(k.xy[:, 0], first)[rows],
+                                              reduce.reduceat(k.xy[:, 1], first)[rows]]))
+    xy = np.concatenate(parts)
+    if not len(xy):
+        return None
     return xy[:, 0].min(), xy[:, 1].min(), xy[:, 0].max(), xy[:, 1].max()

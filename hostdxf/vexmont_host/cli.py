@@ -420,8 +420,23 @@ def _render(args):
     layers = split_layer_list(args.layers) if args.layers else None
     labels = None if args.no_labels or args.no_plan else _index_contours()
     out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers,
-                 plan=not args.no_plan, title=args.title, shade=args.shade, labels=labels)
+                 plan=not args.no_plan, title=args.title, shade=args.shade, labels=labels, **_legend_choices())
     print(f"{out}: {'plan' if not args.no_plan else 'picture'} of {args.drawing}")
+
+
+def _legend_choices():
+    """What the picture's legend says of the layers, from the settings: the
+    contour model's orders and the commands' layers."""
+    from .render import legend_names
+    from .settings import SettingsStore
+
+    model = _current_contour_model()
+    orders = [(o.layer, o.interval) for o in model.orders if o.active] if model else []
+    try:
+        names = legend_names(SettingsStore())
+    except HostError:
+        names = {}
+    return {"orders": orders, "legend": names}
 
 
 def _contour_model_layers():

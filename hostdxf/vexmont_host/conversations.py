@@ -16,8 +16,8 @@ from pathlib import Path
 import numpy as np
 
 from . import Cancelled, EngineFailure, EngineUnavailable, HostError
-from .bulk import add_faces, count_on_layer, face_triangles, open_drawing
-from .drawing import Drawing, split_layer_list
+from .bulk import add_faces, count_on_layer, face_triangles, read_drawing, save_drawing
+from .drawing import split_layer_list
 from . import progress
 from .messages import engine_text
 from .settings import SettingsStore
@@ -67,8 +67,12 @@ class Session:
                 ) from None
         return self._engine
 
-    def lance(self, code):
-        """Runs one dialog or step and returns `resultat`."""
+    def lance(self, code, what=None):
+        """Runs one dialog or step and returns `resultat`; `what` names a
+        step that can last, shown as a stage of the progress."""
+        if what is not None:
+            with progress.stage(what):
+                return self.lance(code)
         import vexmont
 
         eng = self.engine
@@ -241,8 +245,7 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     dug inwards until no edge longer than it can be dug (the outline
     command's steps), so that no long thin triangle bridges a concavity."""
     session = session or Session()
-    with progress.stage("reading the drawing"):
-        drawing = open_drawing(path)
+    drawing = read_drawing(path, bulk=True)
     target = Path(output) if output else drawing.path
 
     # What the user picks in a CAD program is checked before the dialog, so
@@ -392,8 +395,7 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     log = Path(name + "_log.txt")
     before = _stamp(log)
     eng.AXData = [name]
-    with progress.stage("triangulating"):
-        count = session.lance(TRI_COMPUTE)
+    count = session.lance(TRI_COMPUTE, "triangulating")
 
     if count < 0:
         raise EngineFailure(session.text(MSG_NO_TRIANGLE, "the triangulation failed") + " (engine message 706)")
@@ -420,8 +422,7 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     add_faces(drawing, tri, layer)
     u, v = tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 0]
     area = float(0.5 * np.abs(u[:, 0] * v[:, 1] - u[:, 1] * v[:, 0]).sum())
-    with progress.stage("saving the drawing"):
-        saved, backup = drawing.save(target)
+    saved, backup = save_drawing(drawing, target)
     return TriangulationResult(
         triangles=count,
         layer=layer,
@@ -503,8 +504,7 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
     """Draws the contour lines of the terrain model held by a layer of 3D
     faces, with the contour model and options of the contour dialog."""
     session = session or Session()
-    with progress.stage("reading the drawing"):
-        drawing = open_drawing(path)
+    drawing = read_drawing(path, bulk=True)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -561,8 +561,7 @@ def contours(path, *, faces_layer=None, output=None, session=None, existing=None
             pass
         raise
     session.lance(CONTOUR_RELEASE)
-    with progress.stage("saving the drawing"):
-        result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -87,8 +87,10 @@ def furnish(ax, fig, title, *, background, extent, units=None):
 
 
 def _faces(drawing, shown):
-    tris = [t for f in drawing.faces() if shown(f.layer) for t in f.triangles()]
-    return np.array(tris, dtype=np.float64).reshape(-1, 3, 3)
+    from .bulk import face_triangles
+
+    layers = [layer.name for layer in drawing.layers() if shown(layer.name)]
+    return face_triangles(drawing, layers).reshape(-1, 3, 3)
 
 
 def shade_faces(ax, fig, drawing, shown, mode, background, legend_box):
@@ -126,10 +128,14 @@ def shade_faces(ax, fig, drawing, shown, mode, background, legend_box):
     bar.outline.set_edgecolor(ink)
 
 
-def contour_labels(ax, drawing, shown, labels, *, background, decimals=None):
+# At most this many contour labels in a picture: the longest lines get them.
+MAX_LABELS = 300
+
+
+def contour_labels(ax, drawing, shown, labels, *, background, decimals=None, most=MAX_LABELS):
     """Writes the altitude on each index contour (a line of the given layers
-    at a multiple of its interval), along the line at its longest straight
-    stretch, upright."""
+    at a multiple of its interval), halfway along the line, upright; on the
+    `most` longest ones when there are more, and none crowding another."""
     ink = _ink(background)
     wanted = {}
     for layer, interval in labels:
@@ -137,8 +143,8 @@ def contour_labels(ax, drawing, shown, labels, *, background, decimals=None):
             wanted.setdefault(layer.casefold(), []).append(interval)
     if not wanted:
         return 0
-    count = 0
-    for line in drawing.polylines(None):
+    placed = []
+    for line in drawing.polylines([layer for layer, _ in labels]):
         key = line.layer.casefold()
         if key not in wanted or not shown(line.layer) or len(line.points) < 2:
             continue
@@ -168,7 +174,24 @@ def contour_labels(ax, drawing, shown, labels, *, background, decimals=None):
             angle += 180
         step = min(wanted[key])
         places = decimals if decimals is not None else max(0, -int(math.floor(math.log10(step)))) if step < 1 else 0
-        ax.text(mx, my, f"{level:.{places}f}", rotation=angle, rotation_mode="anchor", ha="center", va="center",
+        placed.append((-total, len(placed), mx, my, angle, f"{level:.{places}f}"))
+    placed.sort()
+    # The longest lines first, and none nearer another label than a
+    # fortieth of the plan: labels on a crowded slope would hide each other.
+    spread = max((np.ptp([c[2] for c in placed]), np.ptp([c[3] for c in placed])), default=0.0) if placed else 0.0
+    gap = spread / 40.0
+    taken = {}
+    count = 0
+    for _, _, mx, my, angle, text in placed:
+        if count >= most:
+            break
+        if gap > 0:
+            cell = (int(mx // gap), int(my // gap))
+            near = [q for i in (-1, 0, 1) for j in (-1, 0, 1) for q in taken.get((cell[0] + i, cell[1] + j), ())]
+            if any(math.hypot(mx - qx, my - qy) < gap for qx, qy in near):
+                continue
+            taken.setdefault(cell, []).append((mx, my))
+        ax.text(mx, my, text, rotation=angle, rotation_mode="anchor", ha="center", va="center",
                 fontsize=6, color=ink, zorder=TOP - 1,
                 bbox={"boxstyle": "square,pad=0.1", "facecolor": background, "edgecolor": "none", "alpha": 0.85})
         count += 1

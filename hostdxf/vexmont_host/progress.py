@@ -4,8 +4,10 @@ Shown only on a terminal, only for what lasts more than a second, and never
 with --quiet (or VEXMONT_QUIET=1). Debian's python3-tqdm draws the bars;
 without it, one plain line per stage is printed instead."""
 
+import gc
 import os
 import sys
+import threading
 import time
 from contextlib import contextmanager
 
@@ -84,10 +86,82 @@ def counting(what, total=None, unit="", stream=None):
         bar.close()
 
 
+class _Timed:
+    """A stage without steps: a line when it has lasted DELAY (a timer says
+    it, since nothing else runs in Python meanwhile), and one when it ends."""
+
+    def __init__(self, what, stream):
+        self.what, self.stream = what, stream
+        self.start = time.monotonic()
+        self.shown = self.closed = False
+        self.lock = threading.Lock()
+        self.timer = None
+        if DELAY <= 0:
+            self._show()
+        else:
+            self.timer = threading.Timer(DELAY, self._show)
+            self.timer.daemon = True
+            self.timer.start()
+
+    def _show(self):
+        with self.lock:
+            if self.closed:
+                return
+            self.shown = True
+            print(f"vexmont: {self.what}...", file=self.stream, flush=True)
+
+    def update(self, n=1):
+        pass
+
+    def close(self):
+        if self.timer is not None:
+            self.timer.cancel()
+        with self.lock:
+            self.closed = True
+            if self.shown:
+                print(f"vexmont: {self.what}: done in {time.monotonic() - self.start:.1f} s", file=self.stream,
+                      flush=True)
+
+
 @contextmanager
 def stage(what, stream=None):
     """A stage without steps: shown as a line of its own when it lasts."""
-    with counting(what, None, stream=stream) as bar:
+    stream = stream or sys.stderr
+    bar = _Timed(what, stream) if enabled(stream) else _Silent()
+    try:
+        yield bar
+    finally:
+        bar.close()
+
+
+_held = 0  # how many bulk_work blocks are open
+_restore = False  # whether the outermost one turned the collector off
+
+
+@contextmanager
+def bulk_work():
+    """Python's garbage collector off while a drawing is read or written:
+    those make millions of objects that live on, and the collector would
+    walk them all again and again. Nested blocks keep it off until the
+    outermost one ends, which turns it back on if it was on."""
+    global _held, _restore
+    if _held == 0:
+        _restore = gc.isenabled()
+        gc.disable()
+    _held += 1
+    try:
+        yield
+    finally:
+        _held -= 1
+        if _held == 0 and _restore:
+            gc.enable()
+
+
+@contextmanager
+def bulk_stage(what, stream=None):
+    """A stage of reading or writing a drawing: shown as a stage, with the
+    garbage collector off."""
+    with stage(what, stream=stream) as bar, bulk_work():
         yield bar
 
 

@@ -12,6 +12,8 @@ in the legend with their bounds."""
 
 import logging
 import os
+
+import numpy as np
 import tempfile
 from pathlib import Path
 
@@ -20,6 +22,8 @@ from .drawing import Drawing, DrawingError, _layer_of, _layer_test, writable
 BACKGROUNDS = {"light": "#ffffff", "dark": "#212830"}
 FACE_FADE = 0.8  # how far face edges are blended into the background
 PLAN = 0.8  # share of the picture's width for the plan; the legend takes the rest
+# Formats written pixel by pixel, where heavy lines are drawn as layers.
+RASTER = {"png", "jpg", "jpeg", "tif", "tiff", "webp", "raw", "rgba"}
 
 
 def _on_shown_layer(entity, shown):
@@ -102,7 +106,7 @@ def _fill_painted(ax, entities, drawing):
 
 
 def render(path, output, *, dpi=150, width=12.0, background="light", layers=None, plan=True, title=None,
-           shade=None, labels=None):
+           shade=None, labels=None, orders=None, legend=None):
     """Draws the drawing into `output`; `width` is the picture's width in
     inches (its height follows the drawing), `layers` limits what is shown.
 
@@ -110,7 +114,13 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     a scale bar, a north arrow and a title. `shade` ("altitude" or "hill")
     fills the model's faces under the lines; `labels` is a list of (layer,
     interval): contour lines of those layers at a multiple of the interval
-    get their altitude written along them."""
+    get their altitude written along them.
+
+    The legend says what each layer holds rather than its name: `orders`
+    (layer, interval) are the orders of the contour model, coarsest first
+    ("Index contours every 10 m"); `legend` maps a layer's name (folded) to
+    its text, or (layer, colour index) to the text of a zone; other contour
+    layers are named by their levels, classes by their bounds."""
     import matplotlib
 
     matplotlib.use("Agg")
@@ -125,9 +135,10 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     from ezdxf.addons.drawing.properties import LayoutProperties
     from matplotlib.lines import Line2D
 
-    from .bulk import draw_kept, kept_extent, open_drawing
+    from . import progress
+    from .bulk import draw_kept, kept_extent, read_drawing
 
-    drawing = open_drawing(path)
+    drawing = read_drawing(path, bulk=True, lines=True)
     output = Path(output)
     if output.is_dir():
         raise DrawingError(f"{output} is a folder; give the picture's file name")
@@ -168,7 +179,7 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
         painted = [e for e in msp if shown(e.dxf.layer) and _painted(e)]
         _fill_painted(ax, painted, drawing)
-        zones = draw_kept(ax, drawing, shown, colour, frontend.legend, FACE_FADE)
+        zones = draw_kept(ax, drawing, shown, colour, frontend.legend, FACE_FADE, pixel=pixel, dpi=dpi)
         # The model's faces first, so that points, lines and contours show on
         # top; under a fill the faces are the fill.
         passes = ((False, True),) if shade else ((True, False), (False, True))
@@ -180,12 +191,21 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 filter_func=lambda e, f=faces: _on_shown_layer(e, shown) and not _painted(e)
                 and (e.dxftype() == "3DFACE") == f,
             )
+        from .commands._display import legend_entries
+
+        classed = {layer.casefold() for layer, (_, classes) in legend_entries(drawing.doc).items() if classes}
+        names = dict(legend or {})
+        unit = _unit(drawing)
+        names.update(_contour_names(orders or (), unit, names))
         handles = [
             Line2D([], [], color=c, marker="." if kind == "points" else "s" if kind == "zones" else None,
-                   linestyle="" if kind in ("points", "zones") else "-", label=name)
+                   linestyle="" if kind in ("points", "zones") else "-",
+                   label=names.get(name.casefold()) or (kind == "lines" and _levels_name(drawing, name, unit)) or name)
             for name, (c, kind) in frontend.legend.items()
+            # A layer of classes is described by them, below.
+            if name.casefold() not in classed
         ]
-        handles += _class_handles(drawing, shown, zones)
+        handles += _class_handles(drawing, shown, zones, names)
         if handles:
             fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
         if plan:
@@ -195,13 +215,112 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
                 contour_labels(ax, drawing, shown, labels, background=colour)
             furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent)
         fig.set_facecolor(colour)
-        _write(fig, output, fmt, dpi)
+        with progress.bulk_stage("drawing the picture"):
+            if fmt in RASTER:
+                from .layered import lay_heavy_paths
+
+                # The layers are drawn in the axes as they will be written.
+                ax.apply_aspect()
+                ax.set_xlim(ax.get_xlim())
+                ax.set_ylim(ax.get_ylim())
+                lay_heavy_paths(fig, ax)
+            _write(fig, output, fmt, dpi)
     finally:
         plt.close(fig)
     return output
 
 
-def _class_handles(drawing, shown, kept_zones=()):
+_UNITS = {1: "in", 2: "ft", 4: "mm", 5: "cm", 6: "m", 7: "km"}
+# The titles the colouring commands keep with their classes.
+_CLASS_TITLES = {"altitudes": "Altitude classes", "pentes": "Slope classes"}
+
+
+def _unit(drawing):
+    try:
+        return _UNITS.get(int(drawing.doc.header.get("$INSUNITS", 6)), "m")
+    except (TypeError, ValueError):
+        return "m"
+
+
+def _contour_names(orders, unit, taken):
+    """Legend texts of the contour model's layers, by order."""
+    by_layer = {}
+    for k, (layer, interval) in enumerate(orders):
+        if interval > 0:
+            by_layer.setdefault(layer.casefold(), []).append((k, interval))
+    last = len(orders) - 1
+    names = {}
+    for layer, found in by_layer.items():
+        if layer in taken:
+            continue
+        if len(found) > 1:
+            names[layer] = "Contours every " + " and ".join(f"{i:g} {unit}" for _, i in found)
+        else:
+            k, interval = found[0]
+            kind = "Index" if k == 0 and last > 0 else "Minor" if k == last and last > 0 else \
+                "Intermediate" if last > 0 else ""
+            names[layer] = f"{kind + ' c' if kind else 'C'}ontours every {interval:g} {unit}"
+    return names
+
+
+def _levels_name(drawing, layer, unit):
+    """A layer of flat lines at several levels named by them: the levels
+    when they are few, else their common step; None when the lines are no
+    contour lines (each at one level, at two levels at least)."""
+    from .bulk import line_levels
+
+    levels = line_levels(drawing, layer)
+    if levels is None or len(levels) < 2:
+        return None
+    levels = sorted({round(float(z), 6) for z in levels})
+    if len(levels) < 2:
+        return None
+    if len(levels) <= 4:
+        return "Contours at " + ", ".join(f"{z:g}" for z in levels) + f" {unit}"
+    step = min(b - a for a, b in zip(levels, levels[1:]))
+    if step > 0 and all(abs(z / step - round(z / step)) < 1e-6 for z in levels):
+        return f"Contours every {step:g} {unit}"
+    return f"Contours at {len(levels)} levels from {levels[0]:g} to {levels[-1]:g} {unit}"
+
+
+def legend_names(store):
+    """The legend's texts for the layers and zones the commands' settings
+    name: the model, the flow paths, the flooded areas, the lines and zones
+    of volumes and of cut and fill. Settings that cannot be read give none."""
+    from . import HostError
+
+    names = {}
+
+    def name(section, key, text):
+        try:
+            layer = store.section(section).text(key).strip()
+        except HostError:
+            return None
+        if layer:
+            names.setdefault(layer.casefold(), text)
+        return layer
+
+    name("triangulation", "edCalqTri", "Terrain model (faces)")
+    name("ecoulement", "calquelig", "Flow paths")
+    name("inonde", "calquelig", "Flooded areas")
+    name("intermnt", "calquelig", "Where the two models meet")
+    name("volumes", "calquelig", "Where the model meets the plane")
+    name("cubatures", "calquelig", "Where the two models cross")
+    for section, texts in (("volumes", ("Above the plane", "Below the plane", "In the plane")),
+                           ("cubatures", ("Cut (model 1 above)", "Fill (model 1 below)", "Level"))):
+        try:
+            s = store.section(section)
+            layer = s.text("calquecol").strip()
+            colours = [s.integer(f"ncoul{k}", 0) for k in range(3)]
+        except HostError:
+            continue
+        for colour, text in zip(colours, texts):
+            if layer and 0 < colour < 256:
+                names.setdefault((layer.casefold(), colour), text)
+    return names
+
+
+def _class_handles(drawing, shown, kept_zones=(), names=None):
     """Legend entries for the classes kept with the drawing's layers."""
     from ezdxf.colors import aci2rgb
     from matplotlib.patches import Patch
@@ -214,7 +333,8 @@ def _class_handles(drawing, shown, kept_zones=()):
         if not shown(layer) or not classes:
             continue
         described.add(layer.casefold())
-        handles.append(Patch(facecolor="none", edgecolor="none", label=f"{layer}: {title}"))
+        handles.append(Patch(facecolor="none", edgecolor="none",
+                             label=_CLASS_TITLES.get(title.strip().casefold(), title)))
         for index, text in classes:
             index = index if 0 < index < 256 else 7
             handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none", label=text))
@@ -229,13 +349,16 @@ def _class_handles(drawing, shown, kept_zones=()):
     for layer, index in kept_zones:
         if layer.casefold() not in described and 0 < index < 256:
             zones.setdefault((layer, index), None)
+    names = names or {}
     for layer, index in zones:
-        handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none",
-                             label=f"{layer} (colour {index})"))
+        text = names.get((layer.casefold(), index)) or f"{layer} (colour {index})"
+        handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none", label=text))
     return handles
 
 
 def _write(fig, output, fmt, dpi):
+    import matplotlib
+
     folder = output.parent
     try:
         fd, tmp = tempfile.mkstemp(prefix=f".{output.name}.", suffix=f".{fmt}", dir=folder)
@@ -243,7 +366,10 @@ def _write(fig, output, fmt, dpi):
         raise DrawingError(f"cannot write in {folder}: {e.strerror}; the picture was not written") from None
     try:
         with os.fdopen(fd, "wb") as out:
-            fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
+            # The lines of a large drawing are drawn as a few paths of
+            # millions of vertices, which the rasteriser takes in chunks.
+            with matplotlib.rc_context({"agg.path.chunksize": 20_000}):
+                fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
         umask = os.umask(0)
         os.umask(umask)
         os.chmod(tmp, 0o666 & ~umask)

@@ -22,6 +22,35 @@ def parse_position(text, what="position"):
     return values[0], values[1]
 
 
+def add_positions_option(parser, what):
+    """--at X,Y, repeated: the positions a CAD user would pick on the model."""
+    parser.add_argument("--at", metavar="X,Y", action="append", default=[], required=True,
+                        help=f"{what} (repeat; write --at=X,Y when X is negative)")
+
+
+def parse_positions(positions, what):
+    """The positions given with --at, at least one."""
+    picks = [parse_position(p) for p in positions]
+    if not picks:
+        raise HostError(f"give at least one {what} with --at X,Y")
+    return picks
+
+
+def draw_circles(drawing, section, marks, what):
+    """Circles of the section's radius (rayon) around each point of marks
+    [(layer, colour, points (n, 3))], the layers emptied first when the
+    section asks (effcalq)."""
+    radius = section.number("rayon", 0.0)
+    if not radius > 0:
+        raise HostError(f"the circle radius of the {what} settings (rayon) must be above 0")
+    if section.flag("effcalq"):
+        for name in dict.fromkeys(layer for layer, _, _ in marks):
+            drawing.erase_layer(name)
+    for layer, colour, points in marks:
+        for x, y, z in points:
+            drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
+
+
 def faces_of(drawing, layer):
     """The triangles of the model's 3D faces on `layer`, (n, 9)."""
     faces = drawing.faces([layer])

@@ -10,7 +10,8 @@ from ezdxf.math import OCS, Vec3
 
 from .. import Cancelled, HostError
 from ..conversations import Session
-from ..drawing import Drawing
+from .. import progress
+from ..bulk import read_drawing, save_drawing
 from . import _display as d
 
 DIALOG, NEXT_CLASS = 200, 201
@@ -80,7 +81,7 @@ def _insert(msp, block, centre, angrad, normal, scale, layer, colour, align):
 def arrows(path, *, faces_layer=None, output=None, session=None):
     """Places the slope arrows of the model held by a layer of 3D faces."""
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -106,7 +107,7 @@ def arrows(path, *, faces_layer=None, output=None, session=None):
     drawing.ensure_layer(layer)
     block = d.ensure_arrow_block(drawing.doc)
     legend = []
-    for k in range(10):
+    for k in progress.each(range(10), "drawing the arrows", unit=" classes"):
         count = session.lance(NEXT_CLASS)
         active, index = model.colours[k]
         if not active:
@@ -125,7 +126,7 @@ def arrows(path, *, faces_layer=None, output=None, session=None):
         xmin, ymin, xmax, ymax = d.model_extent(triangles)
         height = max(xmax - xmin, ymax - ymin) / 40
         d.draw_legend(drawing, layer, "Pentes", legend, (xmax + 2 * height, ymax), height)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -6,7 +6,7 @@ from pathlib import Path
 
 from .. import Cancelled, HostError
 from ..conversations import Session
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ._survey_checks import faces_with_handles
 
 DIALOG, COMPUTE = 120, 121
@@ -33,7 +33,7 @@ class CheckResult:
 
 def check(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -43,7 +43,7 @@ def check(path, *, output=None, session=None):
     flat, handles = faces_with_handles(drawing, s.text("calque1").strip())
     eng.AXPoints = flat
     eng.AXData = handles
-    session.lance(COMPUTE)
+    session.lance(COMPUTE, "checking the model")
     values = list(eng.AXData)
     groups, i = {}, 0
     for name in GROUPS:
@@ -63,7 +63,7 @@ def check(path, *, output=None, session=None):
             entity.dxf.layer = layer
             entity.dxf.color = FAULT_COLOUR
     result = CheckResult(len(dict.fromkeys(handles)), groups, len(faulty), layer)
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

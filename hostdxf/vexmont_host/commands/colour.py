@@ -8,7 +8,8 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session
-from ..drawing import Drawing
+from .. import progress
+from ..bulk import read_drawing, save_drawing
 from . import _display as d
 
 ALTITUDE_DIALOG, SLOPE_DIALOG = 190, 191
@@ -60,7 +61,7 @@ def colour(path, *, by="altitude", faces_layer=None, output=None, session=None):
         raise HostError(f"{by!r}: colour --by altitude or --by slope")
     slope = by == "slope"
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -86,7 +87,7 @@ def colour(path, *, by="altitude", faces_layer=None, output=None, session=None):
         decimals = s.integer("decleg", 0)
         unit = " %" if slope else ""
         legend = []
-        for k in range(10):
+        for k in progress.each(range(10), "colouring the classes", unit=" classes"):
             count = session.lance(step)
             active, index = model.colours[k]
             if not active:
@@ -122,7 +123,7 @@ def colour(path, *, by="altitude", faces_layer=None, output=None, session=None):
             pass
         raise
     session.lance(RELEASE)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

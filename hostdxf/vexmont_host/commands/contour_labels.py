@@ -11,7 +11,8 @@ from .. import Cancelled, HostError
 from .. import labelling as lab
 from ..colours import to_dxf
 from ..conversations import Session, check_layer_free
-from ..drawing import Drawing, split_layer_list
+from ..bulk import read_drawing, save_drawing
+from ..drawing import split_layer_list
 from ..settings import section_key
 from . import _display as d
 
@@ -181,7 +182,7 @@ def contour_labels(path, *, line=None, at=(), contour_layers=None, mtext=False, 
                    existing=None):
     """Labels the contour lines of a drawing with their altitude."""
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -282,7 +283,7 @@ def contour_labels(path, *, line=None, at=(), contour_layers=None, mtext=False, 
     if mtext and drawing.doc.dxfversion <= "AC1009":
         raise HostError(f"{drawing.path} is an R12 drawing, which cannot hold MTEXT: leave out --mtext")
     _draw(drawing, labels, layer, height, mtext)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

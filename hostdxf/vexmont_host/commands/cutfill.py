@@ -4,17 +4,16 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing
 from .volumes_common import (
-    colour_index,
-    draw_class,
-    draw_lines,
+    draw_result,
     figure_lines,
     flat,
     model_triangles,
-    report_path,
+    print_figures,
+    released,
+    save_with_report,
     unit_names,
-    write_report,
 )
 
 CUTFILL_DIALOG = 170
@@ -131,7 +130,7 @@ def cutfill(path, *, output=None, session=None, **choices):
     from ..conversations import Session
 
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     preset(session.settings, **choices)
     eng = session.engine
@@ -145,12 +144,12 @@ def cutfill(path, *, output=None, session=None, **choices):
     if cub.flag("selec"):
         session.report(f"every 3D face of layers {layer1} and {layer2} is used")
     balanced = cub.flag("rbEquil")
-    try:
+    with released(session, CF_RELEASE):
         eng.AXPoints = flat(tris1)
         session.lance(CF_MODEL1)
         eng.AXPoints = flat(tris2)
         session.lance(CF_MODEL2)
-        nlines = session.lance(CF_BALANCE if balanced else CF_RAW)
+        nlines = session.lance(CF_BALANCE if balanced else CF_RAW, "computing cut and fill")
         figures = [float(v) for v in eng.AXData]
         result = CutFillResult(figures, layer1, layer2, n1, n2, balanced, units=unit_names(drawing))
         if balanced:
@@ -166,30 +165,10 @@ def cutfill(path, *, output=None, session=None, **choices):
                     f"balancing did not reach the tolerance: cut - fill = {diff:.3f} "
                     f"(tolerance {result.tolerance:.3f}); the figures are those of the last pass"
                 )
-        if cub.flag("crelig") and nlines > 0:
-            lig = cub.text("calquelig").strip()
-            if cub.flag("effcalqlig"):
-                drawing.erase_layer(lig)
-            result.lines = draw_lines(drawing, session, CF_NEXT_LINE, lig, three_d=not cub.flag("lig2d"))
-        if cub.flag("crecol"):
-            col = cub.text("calquecol").strip()
-            if cub.flag("effcalqcol"):
-                drawing.erase_layer(col)
-            group = True if cub.flag("groupe") else None
-            # Model 1 above model 2 is cut (déblais), below is fill (remblais).
-            result.cut = draw_class(drawing, session, CF_ABOVE, col, colour_index(cub, "ncoul0"), group)
-            result.fill = draw_class(drawing, session, CF_BELOW, col, colour_index(cub, "ncoul1"), group)
-            result.level = draw_class(drawing, session, CF_LEVEL, col, colour_index(cub, "ncoul2"), group)
-    except BaseException:
-        try:
-            session.lance(CF_RELEASE)
-        except HostError:
-            pass
-        raise
-    session.lance(CF_RELEASE)
-    result.saved, result.backup = drawing.save(target)
-    result.report = write_report(report_path(result.saved, "_cutfill.txt"), report_text(result))
-    return result
+        # Model 1 above model 2 is cut (déblais), below is fill (remblais).
+        result.lines, (result.cut, result.fill, result.level) = draw_result(
+            drawing, session, cub, CF_NEXT_LINE, nlines, (CF_ABOVE, CF_BELOW, CF_LEVEL))
+    return save_with_report(drawing, target, result, "_cutfill.txt", report_text)
 
 
 def figure_rows(result):
@@ -249,6 +228,5 @@ def run(args, session, choose_ui, say):
     )
     mode = "balanced" if r.balanced else "raw"
     print(f"{r.saved}: cut and fill ({mode}) of {r.layer1} ({r.faces1} faces) against {r.layer2} ({r.faces2} faces)")
-    for line in figure_lines(figure_rows(r)):
-        print(line)
+    print_figures(figure_rows(r))
     print(f"  {r.lines} crossing lines; {r.cut} cut, {r.fill} fill, {r.level} level faces; report {r.report}")

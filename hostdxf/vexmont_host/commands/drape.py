@@ -8,7 +8,8 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing, _layer_test
+from ..bulk import read_drawing, save_drawing
+from ..drawing import _layer_test
 from ..conversations import Session
 from ._model import attribs, faces_of, numbers
 
@@ -78,7 +79,7 @@ def _objects(drawing, layer, deviation):
 
 def drape(path, objects_layer, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -116,7 +117,7 @@ def drape(path, objects_layer, *, output=None, session=None):
             result.drawn += 1
     finally:
         session.lance(END)
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

@@ -4,6 +4,8 @@ survey point files in."""
 import numpy as np
 
 from .. import HostError
+from .. import progress
+from ..bulk import read_drawing, save_drawing
 from ..drawing import Drawing
 
 # $INSUNITS of a DXF drawing and LandXML's names for the same lengths.
@@ -70,7 +72,7 @@ def _open_or_new(path):
     from pathlib import Path
 
     if Path(path).exists():
-        return Drawing.open(path), False
+        return read_drawing(path), False
     return Drawing.new(path), True
 
 
@@ -95,13 +97,13 @@ def landxml_import(args):
             lines.append(f"surface {s.name!r}: no faces, nothing drawn")
             continue
         layer = args.layer or _layer_name(s.name)
-        for c in corners:
+        for c in progress.each(corners, f"drawing surface {s.name}", unit=" faces"):
             drawing.add_face(c, layer)
         plan, surf = landxml.areas(corners)
         hidden = f", {s.invisible} invisible left out" if s.invisible else ""
         lines.append(f"surface {s.name!r}: {len(corners)} faces on layer {layer}{hidden}; "
                      f"plan area {plan:.3f}, surface area {surf:.3f}")
-    target, _ = drawing.save(args.output)
+    target, _ = save_drawing(drawing, args.output)
     if factor != 1.0:
         print(f"{args.file}: lengths in {doc.linear_unit}, converted by {factor:g} into the drawing's units")
     for line in lines:
@@ -111,12 +113,13 @@ def landxml_import(args):
 def landxml_export(args):
     from ..exchange import landxml
 
-    drawing = Drawing.open(args.drawing)
+    drawing = read_drawing(args.drawing)
     faces, layer = _faces_layer(drawing, args.faces_layer)
     corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
     unit = _INSUNITS_TO_LANDXML.get(drawing.doc.header.get("$INSUNITS", 0), "meter")
     name = args.name or layer
-    points, tri, plan, surf = landxml.write(args.file, corners, name=name, linear_unit=unit)
+    with progress.bulk_stage("writing the LandXML file"):
+        points, tri, plan, surf = landxml.write(args.file, corners, name=name, linear_unit=unit)
     print(f"{args.file}: surface {name!r} of {len(tri)} faces and {len(points)} points from layer {layer}; "
           f"plan area {plan:.3f}, surface area {surf:.3f} (square {unit}s)")
 
@@ -148,7 +151,7 @@ def points_import(args):
                 drawing.ensure_layer(text_layer)
                 drawing.msp.add_text(label, height=height, dxfattribs={
                     "layer": text_layer, "insert": (x + height * 0.5, y + height * 0.5, z)})
-    target, _ = drawing.save(args.output)
+    target, _ = save_drawing(drawing, args.output)
     skipped = " (header line skipped)" if pts.header else ""
     print(f"{target}: {len(pts.xyz)} points from {args.file}{skipped} on layer {layer}")
 
@@ -245,19 +248,21 @@ def gis_export(args):
 
     if not args.contours and not args.faces:
         raise HostError("say what to export: --contours FILE, --faces FILE or both")
-    drawing = Drawing.open(args.drawing)
+    drawing = read_drawing(args.drawing)
     gis.spatial_reference(args.crs)  # a wrong system is refused before anything is written
     if args.faces:
         faces, layer = _faces_layer(drawing, args.faces_layer)
         corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
-        n = gis.export_faces(args.faces, corners, layer_name=layer, crs=args.crs)
+        with progress.bulk_stage("writing the faces"):
+            n = gis.export_faces(args.faces, corners, layer_name=layer, crs=args.crs)
         print(f"{args.faces}: {n} triangles of layer {layer}")
     if args.contours:
         layers = _contour_layers(args)
         lines = _contour_lines(drawing, layers)
         if not lines:
             raise HostError(f"{drawing.path}: no contour lines on {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
-        n = gis.export_contours(args.contours, lines, crs=args.crs)
+        with progress.bulk_stage("writing the contour lines"):
+            n = gis.export_contours(args.contours, lines, crs=args.crs)
         print(f"{args.contours}: {n} contour lines of layers {', '.join(dict.fromkeys(n for n, _, _ in layers))}")
 
 
@@ -277,7 +282,7 @@ The contour lines are those of the layers of your current contour model
 def view(args):
     from ..exchange.view import write_view
 
-    drawing = Drawing.open(args.drawing)
+    drawing = read_drawing(args.drawing)
     faces, layer = _faces_layer(drawing, args.faces_layer)
     corners = np.array([t for f in faces for t in f.triangles()], dtype=np.float64).reshape(-1, 3, 3)
     try:

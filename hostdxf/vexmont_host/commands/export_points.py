@@ -4,7 +4,7 @@ step 311)."""
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing
 from ..conversations import Session
 from ..settings import section_key
 from ._model import choose_model_layer, faces_of
@@ -21,7 +21,7 @@ The file is replaced only once it is complete.
 
 def export_points(path, output, *, faces_layer=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
     layer = choose_model_layer(session, faces_layer)

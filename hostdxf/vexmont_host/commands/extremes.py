@@ -5,9 +5,9 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
-from ._model import attribs, faces_of, numbers
+from ._model import draw_circles, faces_of, numbers
 
 DIALOG, COMPUTE = 280, 281
 
@@ -32,7 +32,7 @@ class ExtremesResult:
 
 def extremes(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -46,18 +46,10 @@ def extremes(path, *, output=None, session=None):
     figures = numbers(eng.AXCalques)
     if figures.size != 4:
         raise HostError(f"the engine returned {figures.size} altitude figures instead of 4")
-    radius = s.number("rayon", 0.0)
-    if not radius > 0:
-        raise HostError("the circle radius of the extremes settings (rayon) must be above 0")
-    layers = [(s.text("calquemin").strip(), s.integer("coulmin"), low), (s.text("calquemax").strip(), s.integer("coulmax"), high)]
-    if s.flag("effcalq"):
-        for name in dict.fromkeys(layer for layer, _, _ in layers):
-            drawing.erase_layer(name)
-    for layer, colour, points in layers:
-        for x, y, z in points:
-            drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
+    marks = [(s.text("calquemin").strip(), s.integer("coulmin"), low), (s.text("calquemax").strip(), s.integer("coulmax"), high)]
+    draw_circles(drawing, s, marks, "extremes")
     result = ExtremesResult(*figures.tolist(), low=low.tolist(), high=high.tolist())
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

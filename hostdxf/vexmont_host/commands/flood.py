@@ -9,7 +9,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
 from ._model import attribs, faces_of, numbers, parse_position
 
@@ -75,7 +75,7 @@ def flood(path, position, height, *, output=None, session=None):
         h = math.nan
     if not math.isfinite(h):
         raise HostError(f"{height!r} is not a water height: give a number of drawing units")
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -111,7 +111,7 @@ def flood(path, position, height, *, output=None, session=None):
     drawing.ensure_layer(layer)
     for line in result.lines:
         drawing.msp.add_polyline3d([tuple(p) for p in line], close=False, dxfattribs=attribs(drawing, layer))
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

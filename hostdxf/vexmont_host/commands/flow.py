@@ -4,10 +4,10 @@ picked points (dialog 240, steps 241 to 244), one 3D polyline per branch."""
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .. import Cancelled, HostError
-from ..drawing import Drawing
+from .. import Cancelled
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
-from ._model import attribs, faces_of, numbers, parse_position
+from ._model import add_positions_option, attribs, faces_of, numbers, parse_positions
 
 DIALOG, LOAD, TRACE, NEXT, RELEASE = 240, 241, 242, 243, 244
 
@@ -30,10 +30,8 @@ class FlowResult:
 
 def flow(path, positions, *, output=None, session=None):
     session = session or Session()
-    picks = [parse_position(p) for p in positions]
-    if not picks:
-        raise HostError("give at least one start with --at X,Y")
-    drawing = Drawing.open(path)
+    picks = parse_positions(positions, "start")
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -61,7 +59,7 @@ def flow(path, positions, *, output=None, session=None):
     for r in results:
         for branch in r.branches:
             drawing.msp.add_polyline3d([tuple(p) for p in branch], dxfattribs=attribs(drawing, layer))
-    saved, _ = drawing.save(target)
+    saved, _ = save_drawing(drawing, target)
     return results, saved
 
 
@@ -70,8 +68,7 @@ def register(commands, formatter, add_dialog_options, add_output):
                             epilog="example:\n  vexmont flow survey.dxf --at 1000250,2000310 --at 1000400,2000100\n",
                             formatter_class=formatter)
     p.add_argument("drawing", metavar="DRAWING", help="the DXF drawing that holds the model's 3D faces")
-    p.add_argument("--at", metavar="X,Y", action="append", default=[], required=True,
-                   help="a start of the drop (repeat; write --at=X,Y when X is negative)")
+    add_positions_option(p, "a start of the drop")
     add_dialog_options(p)
     add_output(p, "flow paths")
     return run

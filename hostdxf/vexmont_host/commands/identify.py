@@ -6,10 +6,10 @@ import math
 from dataclasses import dataclass
 from pathlib import Path
 
-from .. import Cancelled, HostError
-from ..drawing import Drawing
+from .. import Cancelled
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
-from ._model import attribs, faces_of, numbers, parse_position
+from ._model import add_positions_option, attribs, faces_of, numbers, parse_positions
 
 DIALOG, LOAD, QUERY, RELEASE = 220, 221, 222, 223
 NOT_FOUND = 1e308
@@ -34,10 +34,8 @@ class Identified:
 
 def identify(path, positions, *, output=None, session=None):
     session = session or Session()
-    picks = [parse_position(p) for p in positions]
-    if not picks:
-        raise HostError("give at least one position with --at X,Y")
-    drawing = Drawing.open(path)
+    picks = parse_positions(positions, "position")
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -72,7 +70,7 @@ def identify(path, positions, *, output=None, session=None):
             drawing.msp.add_point((p.x, p.y, p.z), dxfattribs=attribs(drawing, layer))
             label = drawing.msp.add_text(f"{p.z:.{decimals}f}", height=height, dxfattribs=attribs(drawing, layer))
             label.set_placement((p.x + height * 0.5, p.y + height * 0.5, p.z))
-        saved, _ = drawing.save(target)
+        saved, _ = save_drawing(drawing, target)
     return found, saved
 
 
@@ -82,8 +80,7 @@ def register(commands, formatter, add_dialog_options, add_output):
                             epilog="example:\n  vexmont identify survey.dxf --at 1000250,2000310 --at=-5.5,12\n",
                             formatter_class=formatter)
     p.add_argument("drawing", metavar="DRAWING", help="the DXF drawing that holds the model's 3D faces")
-    p.add_argument("--at", metavar="X,Y", action="append", default=[], required=True,
-                   help="a position to identify (repeat; write --at=X,Y when X is negative)")
+    add_positions_option(p, "a position to identify")
     add_dialog_options(p)
     add_output(p, "labelled points")
     return run

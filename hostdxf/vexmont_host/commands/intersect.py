@@ -5,7 +5,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from .. import Cancelled
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
 from ._model import attribs, faces_of, numbers
 
@@ -28,7 +28,7 @@ class IntersectResult:
 
 def intersect(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -55,7 +55,7 @@ def intersect(path, *, output=None, session=None):
             drawing.add_polyline([(x, y, z) for x, y, _ in line], layer)
         else:
             drawing.msp.add_polyline3d([tuple(p) for p in line], dxfattribs=attribs(drawing, layer))
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

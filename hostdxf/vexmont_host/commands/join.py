@@ -7,7 +7,8 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, EngineFailure, HostError
-from ..drawing import Drawing
+from .. import progress
+from ..bulk import read_drawing, save_drawing
 from .polyline_edit import erase, layer_filter, polylines_3d, set_points
 
 DIALOG, START, ADD, NEXT = 50, 51, 52, 53
@@ -47,7 +48,7 @@ class JoinResult:
 
 def join(path, *, layer=None, output=None, single_run=False, session):
     layers = layer_filter(layer)
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     lines = polylines_3d(drawing, layers)
     if not lines:
@@ -69,7 +70,7 @@ def join(path, *, layer=None, output=None, single_run=False, session):
             break
         lines = polylines_3d(drawing, layers)
     result.joined = len(extended)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 
@@ -77,7 +78,7 @@ def _run(session, drawing, lines, result):
     """One run of steps 51 to 53 over `lines`; returns the handles extended."""
     eng = session.engine
     session.lance(START)
-    for line in lines:
+    for line in progress.each(lines, "joining", unit=" lines"):
         eng.AXPoints = np.ascontiguousarray(line.points.reshape(-1))
         eng.AXData = [line.handle]
         session.lance(ADD)

@@ -10,7 +10,9 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
-from ..drawing import Drawing, writable
+from .. import progress
+from ..bulk import read_drawing, save_drawing
+from ..drawing import writable
 from . import _display as d
 
 DIALOG = 270
@@ -144,7 +146,7 @@ def _runs(band_quads):
 def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, session=None):
     """Drapes the mesh of dialog 270 over the model held by a layer of 3D faces."""
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -166,7 +168,7 @@ def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, ses
     drawing.ensure_layer(layer)
     msp = drawing.msp
     at = 0
-    for n in counts:
+    for n in progress.each(counts, "drawing the mesh", unit=" rows"):
         band = quads[at:at + n]
         at += n
         if polymesh:
@@ -191,7 +193,7 @@ def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, ses
     if geotiff:
         low = float(np.asarray(triangles)[:, :, 2].min())
         result.geotiff = write_geotiff(geotiff, node_grid(quads, frame, u, v, nx, ny, low), frame, u, v)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -9,7 +9,7 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ._survey_checks import survey_points
 from ._model import numbers
 
@@ -38,7 +38,7 @@ def outline(path, *, max_edge=None, output=None, session=None):
     session = session or Session()
     if max_edge is not None and not (math.isfinite(max_edge) and max_edge >= 0):
         raise HostError(f"--max-edge {max_edge}: the length must be a finite number of 0 or more")
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -63,7 +63,7 @@ def outline(path, *, max_edge=None, output=None, session=None):
     ring = polygon[:-1] if len(polygon) > 1 and np.array_equal(polygon[0], polygon[-1]) else polygon
     drawing.add_polyline(ring, layer, kind="3d", closed=True)
     result = OutlineResult(len(xyz), hull_longest, len(ring), longest, layer)
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

@@ -7,7 +7,7 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
 from ._model import attribs, choose_model_layer, faces_of, numbers, parse_position
 
@@ -114,7 +114,7 @@ def section(path, start, end, *, at=None, faces_layer=None, output=None, session
     session = session or Session()
     a, b = parse_position(start, "start"), parse_position(end, "end")
     origin = parse_position(at, "position") if at else None
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -123,7 +123,7 @@ def section(path, start, end, *, at=None, faces_layer=None, output=None, session
     eng.AXPoints = faces
     eng.AXData = [a[0], a[1], 0.0, b[0], b[1], 0.0]
     try:
-        if session.lance(COMMAND) != 1:
+        if session.lance(COMMAND, "computing the section") != 1:
             raise Cancelled("section not drawn; the drawing is unchanged")
         pts = numbers(eng.AXPoints).reshape(-1, 3)
         data = numbers(eng.AXData)
@@ -140,7 +140,7 @@ def section(path, start, end, *, at=None, faces_layer=None, output=None, session
         height = float(max(pts[:, 1].max(), 0.0))
         origin = (float(tri[:, 0].min()), float(tri[:, 1].min()) - height - 20 * (s.number("httxt", 1.0) or 1.0))
     _draw(drawing, origin, pts, alt, dist, header, s)
-    saved, _ = drawing.save(target)
+    saved, _ = save_drawing(drawing, target)
     return SectionResult(n, s.text("calque").strip(), bool(header[0]), bool(header[1]), saved)
 
 

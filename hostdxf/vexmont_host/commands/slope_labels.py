@@ -7,7 +7,7 @@ from pathlib import Path
 
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from . import _display as d
 
 DIALOG, LOAD, QUERY, RELEASE = 210, 211, 212, 213
@@ -46,7 +46,7 @@ def slope_labels(path, positions, *, faces_layer=None, output=None, session=None
     if not positions:
         raise HostError("give at least one position to label with --at X,Y")
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -104,7 +104,7 @@ def slope_labels(path, positions, *, faces_layer=None, output=None, session=None
             "layer": layer, "color": colour, "height": height, "rotation": angle, "style": d.text_style(drawing.doc),
         })
         text.set_placement(at, align=_bottom_centre())
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -7,7 +7,8 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from .. import progress
+from ..bulk import read_drawing, save_drawing
 from .polyline_edit import layer_filter, polylines_3d, set_points
 
 DIALOG, LOAD, SNAP, RELEASE = 300, 301, 302, 303
@@ -41,7 +42,7 @@ class SnapResult:
 def snap(path, *, layer=None, points_layer=None, output=None, session):
     layers = layer_filter(layer)
     point_layers = layer_filter(points_layer)
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     lines = polylines_3d(drawing, layers)
     if not lines:
@@ -64,7 +65,7 @@ def snap(path, *, layer=None, points_layer=None, output=None, session):
     eng.AXPoints = np.ascontiguousarray(refs.reshape(-1))
     session.lance(LOAD)
     try:
-        for line in lines:
+        for line in progress.each(lines, "snapping", unit=" lines"):
             eng.AXPoints = np.ascontiguousarray(line.points.reshape(-1))
             moved = session.lance(SNAP)
             if moved:
@@ -73,7 +74,7 @@ def snap(path, *, layer=None, points_layer=None, output=None, session):
                 result.moved += moved
     finally:
         session.lance(RELEASE)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

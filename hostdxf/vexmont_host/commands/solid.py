@@ -9,7 +9,7 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ._model import faces_of
 
 DIALOG = 90
@@ -162,7 +162,7 @@ def mesh_volume(vertices, faces):
 
 def solid(path, *, base=None, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     export = Path(output) if output and Path(output).suffix.lower() in (".stl", ".obj") else None
     target = Path(output) if output and export is None else drawing.path
     eng = session.engine
@@ -205,7 +205,7 @@ def solid(path, *, base=None, output=None, session=None):
         tmp.replace(export)
         result.saved = export
     else:
-        result.saved, _ = drawing.save(target)
+        result.saved, _ = save_drawing(drawing, target)
     return result
 
 

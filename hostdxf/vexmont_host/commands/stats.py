@@ -6,7 +6,7 @@ from pathlib import Path
 
 from .. import Cancelled
 from ..conversations import Session, _drawing_name
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ._model import attribs, faces_of, numbers
 
 DIALOG, COMPUTE = 80, 81
@@ -41,7 +41,7 @@ class StatsResult:
 
 def stats(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -50,7 +50,7 @@ def stats(path, *, output=None, session=None):
         raise Cancelled("statistics cancelled; the drawing is unchanged")
     s = session.settings.section("stats")
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
-    session.lance(COMPUTE)
+    session.lance(COMPUTE, "computing the statistics")
     figures = list(eng.AXData)
     result = StatsResult(str(figures[0]), int(figures[1]), *[float(v) for v in figures[2:11]])
     result.written = s.flag("ecritfic")
@@ -64,7 +64,7 @@ def stats(path, *, output=None, session=None):
             text = drawing.msp.add_text(str(i), dxfattribs={**attribs(drawing, layer), "height": height})
             text.set_placement((x, y, z), align=_middle())
         result.numbered = len(centres)
-        result.saved, _ = drawing.save(target)
+        result.saved, _ = save_drawing(drawing, target)
     return result
 
 

@@ -4,10 +4,10 @@
 from dataclasses import dataclass
 from pathlib import Path
 
-from .. import Cancelled, HostError
+from .. import Cancelled
 from ..conversations import Session
-from ..drawing import Drawing
-from ._model import attribs, faces_of, numbers
+from ..bulk import read_drawing, save_drawing
+from ._model import draw_circles, faces_of, numbers
 
 DIALOG, COMPUTE = 130, 131
 
@@ -29,7 +29,7 @@ class SummitsResult:
 
 def summits(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -40,22 +40,14 @@ def summits(path, *, output=None, session=None):
     session.lance(COMPUTE)
     high = numbers(eng.AXPoints).reshape(-1, 3)
     low = numbers(eng.AXData).reshape(-1, 3)
-    radius = s.number("rayon", 0.0)
-    if not radius > 0:
-        raise HostError("the circle radius of the high and low points settings (rayon) must be above 0")
     wanted = []
     if s.flag("chhaut"):
         wanted.append((s.text("calquehaut").strip(), s.integer("coulhaut"), high))
     if s.flag("chbas"):
         wanted.append((s.text("calquebas").strip(), s.integer("coulbas"), low))
-    if s.flag("effcalq"):
-        for name in dict.fromkeys(layer for layer, _, _ in wanted):
-            drawing.erase_layer(name)
-    for layer, colour, points in wanted:
-        for x, y, z in points:
-            drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
+    draw_circles(drawing, s, wanted, "high and low points")
     result = SummitsResult(high.tolist() if s.flag("chhaut") else [], low.tolist() if s.flag("chbas") else [])
-    result.saved, _ = drawing.save(target)
+    result.saved, _ = save_drawing(drawing, target)
     return result
 
 

@@ -7,7 +7,8 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from .. import progress
+from ..bulk import read_drawing, save_drawing
 from .polyline_edit import layer_filter, polylines_3d, set_points
 
 DIALOG, STEP, PROGRESS_OPEN, PROGRESS_CLOSE = 40, 42, 1000, 1002
@@ -39,7 +40,7 @@ class ThinResult:
 
 def thin(path, *, layer=None, output=None, session):
     layers = layer_filter(layer)
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     lines = polylines_3d(drawing, layers)
     if not lines:
@@ -53,7 +54,7 @@ def thin(path, *, layer=None, output=None, session):
     eng.AXData = [len(lines)]
     session.lance(PROGRESS_OPEN)
     try:
-        for line in lines:
+        for line in progress.each(lines, "thinning", unit=" lines"):
             eng.AXPoints = np.ascontiguousarray(line.points.reshape(-1))
             kept = session.lance(STEP)
             if kept:
@@ -63,7 +64,7 @@ def thin(path, *, layer=None, output=None, session):
                 result.removed += len(line.points) - len(points)
     finally:
         session.lance(PROGRESS_CLOSE)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -9,7 +9,8 @@ from pathlib import Path
 import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing, split_layer_list
+from ..bulk import read_drawing, save_drawing
+from ..drawing import split_layer_list
 
 DIALOG = 60
 # An arc is never cut into more chords than this, whatever the sagitta.
@@ -148,7 +149,7 @@ def to3d(path, *, layer=None, faces_layer=None, output=None, session):
         layers = split_layer_list(layer)
         if not layers:
             raise HostError("--layer names no layer")
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     sources = [s for s in _sources(drawing, layers) if s[1]]
     if not sources:
@@ -186,7 +187,7 @@ def to3d(path, *, layer=None, faces_layer=None, output=None, session):
             points.append((float(wx), float(wy), float(wz)))
         drawing.add_polyline(np.array(points), target_layer, kind="3d", closed=closed)
         result.vertices += len(points)
-    result.saved, result.backup = drawing.save(target)
+    result.saved, result.backup = save_drawing(drawing, target)
     return result
 
 

@@ -9,7 +9,7 @@ import numpy as np
 
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
-from ..drawing import Drawing
+from ..bulk import read_drawing, save_drawing
 from ._survey_checks import mark, survey_points
 from ._model import numbers
 
@@ -42,7 +42,7 @@ class VerifyResult:
 
 def verify(path, *, output=None, session=None):
     session = session or Session()
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -103,7 +103,7 @@ def verify(path, *, output=None, session=None):
     r.marked = mark(drawing, marks, MARK_LAYER, size) if marks else 0
     r.found = {"superposed": found_points}
     if r.marked or r.moved:
-        r.saved, _ = drawing.save(target)
+        r.saved, _ = save_drawing(drawing, target)
     return r
 
 

@@ -4,20 +4,18 @@ import math
 from dataclasses import dataclass
 from pathlib import Path
 
-import numpy as np
 
 from .. import Cancelled, HostError
-from ..drawing import Drawing
+from ..bulk import read_drawing
 from .volumes_common import (
-    colour_index,
-    draw_class,
-    draw_lines,
+    draw_result,
     figure_lines,
     flat,
     model_triangles,
-    report_path,
+    print_figures,
+    released,
+    save_with_report,
     unit_names,
-    write_report,
 )
 
 VOLUME_DIALOG = 150
@@ -119,7 +117,7 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
     if plane is not None and not math.isfinite(plane):
         raise HostError(f"--plane {plane}: the altitude must be a finite number")
     coefficients = parse_equation(equation) if equation is not None else None
-    drawing = Drawing.open(path)
+    drawing = read_drawing(path)
     target = Path(output) if output else drawing.path
     eng = session.engine
     eng.AXCalques = drawing.layer_triples()
@@ -141,33 +139,13 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
         a, b, c, d = coefficients
         described = f"{a:g}·x + {b:g}·y + {c:g}·z + {d:g} = 0"
         code = VOL_PLANE
-    try:
-        nlines = session.lance(code)
+    with released(session, VOL_RELEASE):
+        nlines = session.lance(code, "computing the volumes")
         figures = [float(v) for v in eng.AXData]
         result = VolumeResult(figures, described, layer.strip(), nfaces, units=unit_names(drawing))
-        if vol.flag("crelig") and nlines > 0:
-            lig = vol.text("calquelig").strip()
-            if vol.flag("effcalqlig"):
-                drawing.erase_layer(lig)
-            result.lines = draw_lines(drawing, session, VOL_NEXT_LINE, lig, three_d=not vol.flag("lig2d"))
-        if vol.flag("crecol"):
-            col = vol.text("calquecol").strip()
-            if vol.flag("effcalqcol"):
-                drawing.erase_layer(col)
-            group = True if vol.flag("groupe") else None
-            result.above = draw_class(drawing, session, VOL_ABOVE, col, colour_index(vol, "ncoul0"), group)
-            result.below = draw_class(drawing, session, VOL_BELOW, col, colour_index(vol, "ncoul1"), group)
-            result.flats = draw_class(drawing, session, VOL_FLAT, col, colour_index(vol, "ncoul2"), group)
-    except BaseException:
-        try:
-            session.lance(VOL_RELEASE)
-        except HostError:
-            pass
-        raise
-    session.lance(VOL_RELEASE)
-    result.saved, result.backup = drawing.save(target)
-    result.report = write_report(report_path(result.saved, "_volume.txt"), report_text(result))
-    return result
+        result.lines, (result.above, result.below, result.flats) = draw_result(
+            drawing, session, vol, VOL_NEXT_LINE, nlines, (VOL_ABOVE, VOL_BELOW, VOL_FLAT))
+    return save_with_report(drawing, target, result, "_volume.txt", report_text)
 
 
 def figure_rows(result):
@@ -213,6 +191,5 @@ def run(args, session, choose_ui, say):
         session=session,
     )
     print(f"{r.saved}: {r.faces} faces of layer {r.faces_layer} against the plane {r.plane}")
-    for line in figure_lines(figure_rows(r)):
-        print(line)
+    print_figures(figure_rows(r))
     print(f"  {r.lines} intersection lines; {r.above + r.below + r.flats} coloured faces; report {r.report}")

@@ -1,14 +1,17 @@
 """What the volume and cut-and-fill conversations share: the model's faces
-as the engine reads them, drawing the classes and the crossing lines, the
-units of the figures and the small report written beside the drawing."""
+as the engine reads them, drawing the zones and the crossing lines as the
+settings ask, the units of the figures and the small report written beside
+the drawing."""
 
 import os
 import tempfile
+from contextlib import contextmanager
 from pathlib import Path
 
 import numpy as np
 
-from .. import HostError
+from .. import HostError, progress
+from ..bulk import save_drawing
 
 # $INSUNITS of the drawing -> the name of its length unit.
 _UNITS = {1: "in", 2: "ft", 4: "mm", 5: "cm", 6: "m", 7: "km"}
@@ -79,6 +82,58 @@ def draw_lines(drawing, session, code, layer, three_d):
             drawing.add_polyline(flat_pts, layer, 0, closed=closed, kind="lw")
         drawn += 1
     return drawn
+
+
+@contextmanager
+def released(session, code):
+    """The run's working state released by step `code` however the run
+    ends; the step's own failure is reported only when nothing failed
+    before."""
+    try:
+        yield
+    except BaseException:
+        try:
+            session.lance(code)
+        except HostError:
+            pass
+        raise
+    session.lance(code)
+
+
+def draw_result(drawing, session, section, line_step, lines_found, class_steps):
+    """What a volume run draws as its section asks: the lines that step
+    `line_step` hands out (crelig, on calquelig, emptied first with
+    effcalqlig, flat with lig2d), and the zones of `class_steps` as faces in
+    the colours ncoul0, ncoul1, ... (crecol, on calquecol, emptied first
+    with effcalqcol, grouped with groupe). Returns (lines drawn, faces drawn
+    for each class)."""
+    lines, faces = 0, [0] * len(class_steps)
+    with progress.bulk_stage("drawing the result"):
+        if section.flag("crelig") and lines_found > 0:
+            layer = section.text("calquelig").strip()
+            if section.flag("effcalqlig"):
+                drawing.erase_layer(layer)
+            lines = draw_lines(drawing, session, line_step, layer, three_d=not section.flag("lig2d"))
+        if section.flag("crecol"):
+            layer = section.text("calquecol").strip()
+            if section.flag("effcalqcol"):
+                drawing.erase_layer(layer)
+            group = True if section.flag("groupe") else None
+            faces = [draw_class(drawing, session, code, layer, colour_index(section, f"ncoul{k}"), group)
+                     for k, code in enumerate(class_steps)]
+    return lines, faces
+
+
+def save_with_report(drawing, target, result, suffix, text):
+    """Saves the drawing, then the report beside it (NAME + suffix)."""
+    result.saved, result.backup = save_drawing(drawing, target)
+    result.report = write_report(report_path(result.saved, suffix), text(result))
+    return result
+
+
+def print_figures(rows):
+    for line in figure_lines(rows):
+        print(line)
 
 
 def colour_index(section, name):

@@ -110,3 +110,121 @@ def test_a_damaged_number_is_reported_as_ezdxf_reports_it(tmp_path):
     with pytest.raises(DrawingError) as fast:
         bulk.BulkDrawing.open(path)
     assert str(fast.value) == str(plain.value)
+
+
+@pytest.fixture()
+def lined(tmp_path):
+    """Flat polylines the scanner keeps (plain, closed, at an elevation, of a
+    constant width, a lineweight, a colour) and others it must leave to
+    ezdxf (an arc, widths per vertex, drawn upside down, dashed, with a
+    dictionary, a true colour), between points and faces."""
+    doc, msp = new_doc()
+    doc.layers.add("CN", color=3, lineweight=35)
+    doc.linetypes.add("DASHED", pattern=[0.75, 0.5, -0.25], description="Dashed __ __")
+    msp.add_point((1, 2, 3), dxfattribs={"layer": "TOPO"})
+    kept = [
+        msp.add_lwpolyline([(0, 0), (10, 5), (20, 0)], dxfattribs={"layer": "CN", "elevation": 100.0}),
+        msp.add_lwpolyline([(0, 0), (5, 0), (5, 5)], close=True, dxfattribs={"layer": "CN", "color": 1}),
+        msp.add_lwpolyline([(1.125, -3.5), (2, 2)], dxfattribs={"layer": "cn", "const_width": 0.5,
+                                                                "lineweight": 50}),
+        msp.add_lwpolyline([(7, 7), (8, 8)], dxfattribs={"layer": "OTHER", "linetype": "Continuous"}),
+    ]
+    msp.add_3dface([(0, 0, 1), (1, 0, 1), (0, 1, 1), (0, 1, 1)], dxfattribs={"layer": "MNT"})
+    left = [
+        msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (4, 0)], format="xyseb", dxfattribs={"layer": "CN"}),
+        msp.add_lwpolyline([(0, 0, 1, 2, 0), (4, 0)], format="xyseb", dxfattribs={"layer": "CN"}),
+        msp.add_lwpolyline([(3, 3), (4, 4)], dxfattribs={"layer": "CN", "extrusion": (0, 0, -1)}),
+        msp.add_lwpolyline([(3, 3), (4, 9)], dxfattribs={"layer": "CN", "linetype": "DASHED"}),
+        msp.add_lwpolyline([(3, 1), (4, 1)], dxfattribs={"layer": "CN", "true_color": 0x00FF00}),
+    ]
+    with_dict = msp.add_lwpolyline([(6, 1), (6, 4)], dxfattribs={"layer": "CN"})
+    with_dict.new_extension_dict()
+    left.append(with_dict)
+    msp.add_polyline3d([(0, 0, 1), (1, 1, 2)], dxfattribs={"layer": "RUP"})
+    path = save_doc(doc, tmp_path / "lined.dxf")
+    return path, [e.dxf.handle for e in kept], [e.dxf.handle for e in left]
+
+
+def test_flat_polylines_kept_by_the_scanner_read_as_ezdxf_reads_them(lined):
+    path, kept, left = lined
+    fast, plain = bulk.BulkDrawing.open(path, lines=True), Drawing.open(path)
+    assert isinstance(fast, bulk.BulkDrawing)
+    # What the scanner keeps is out of ezdxf's part; the rest stays there.
+    in_ezdxf = {e.dxf.handle for e in fast.msp}
+    assert not in_ezdxf & set(kept) and set(left) <= in_ezdxf
+    for layers in (None, ["cn"], ["OTHER", "RUP"], ["nothing"]):
+        got = {p.handle: p for p in fast.polylines(layers)}
+        expected = {p.handle: p for p in plain.polylines(layers)}
+        assert got.keys() == expected.keys()
+        for handle, p in expected.items():
+            q = got[handle]
+            assert (q.layer, q.kind, q.closed) == (p.layer, p.kind, p.closed), handle
+            assert np.array_equal(q.points, p.points), handle
+    line = fast.polyline(kept[2].lower())
+    assert line.points.tolist() == [[1.125, -3.5, 0.0], [2.0, 2.0, 0.0]]
+    k = fast._kept_lines
+    assert k.width.tolist() == [0, 0, 0.5, 0] and k.lineweight.tolist() == [-1, -1, 50, -1]
+    assert fast._colours[fast._kinds == bulk.LINE].tolist() == [256, 1, 256, 256]
+    assert bulk.count_on_layer(fast, "CN") == 3
+    assert bulk.kept_extent(fast, lambda name: name.casefold() == "cn") == (0.0, -3.5, 20.0, 5.0)
+
+
+def test_kept_polylines_are_saved_as_they_were_and_erased_with_their_layer(lined, tmp_path):
+    import ezdxf
+
+    path, kept, left = lined
+    fast = bulk.BulkDrawing.open(path, lines=True)
+    assert fast.erase_layer("OTHER") == 1
+    out = tmp_path / "out.dxf"
+    fast.save(out)
+    doc = ezdxf.readfile(out)
+    assert not doc.audit().errors
+    handles = {e.dxf.handle for e in doc.modelspace()}
+    assert set(kept[:3]) | set(left) <= handles and kept[3] not in handles
+    before = {p.handle: p.points for p in Drawing.open(path).polylines()}
+    for p in Drawing(doc, out).polylines():
+        assert np.array_equal(p.points, before[p.handle])
+
+
+def test_a_dashed_layer_keeps_its_lines_with_ezdxf(tmp_path):
+    doc, msp = new_doc()
+    doc.linetypes.add("DASHED", pattern=[0.75, 0.5, -0.25], description="Dashed __ __")
+    doc.layers.add("CN", linetype="DASHED")
+    line = msp.add_lwpolyline([(0, 0), (10, 5)], dxfattribs={"layer": "CN"})
+    msp.add_point((1, 2, 3))
+    path = save_doc(doc, tmp_path / "dashed.dxf")
+    fast = bulk.BulkDrawing.open(path, lines=True)
+    assert line.dxf.handle in {e.dxf.handle for e in fast.msp}
+    assert [p.handle for p in fast.polylines()] == [line.dxf.handle]
+
+
+def _same(a, b):
+    if isinstance(a, np.ndarray):
+        return a.dtype == np.asarray(b).dtype and np.array_equal(a, b)
+    if isinstance(a, (list, tuple)):
+        return len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+@pytest.mark.parametrize("parts", [2, 3, 7, 50])
+def test_a_section_scanned_in_parts_gives_what_one_scan_gives(lined, mixed, tmp_path, parts):
+    for path in (lined[0], mixed):
+        data = path.read_bytes()
+        start = bulk._ENTITIES.search(data).end()
+        end = bulk._section_end(data, start).start()
+        for lines in (False, True):
+            whole = bulk.scan_dxf_entities(data, start, end, polylines=lines, parts=1)
+            assert len(whole[0]) >= 2
+            assert _same(bulk.scan_dxf_entities(data, start, end, polylines=lines, parts=parts), whole)
+    # The first malformed group code is the one reported, whichever part holds it.
+    data = bytearray(mixed.read_bytes())
+    start = bulk._ENTITIES.search(data).end()
+    end = bulk._section_end(bytes(data), start).start()
+    codes = [m.start() for m in __import__("re").finditer(rb"\n 20\n", data[start:end])]
+    for at in (codes[len(codes) // 3], codes[-2]):
+        data[start + at + 1:start + at + 4] = b" 2x"
+    with pytest.raises(ValueError) as one:
+        bulk.scan_dxf_entities(bytes(data), start, end, parts=1)
+    with pytest.raises(ValueError) as many:
+        bulk.scan_dxf_entities(bytes(data), start, end, parts=parts)
+    assert str(one.value) == str(many.value)

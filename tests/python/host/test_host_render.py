@@ -1,0 +1,188 @@
+"""The picture of a large drawing drawn from the lines the scanner keeps is
+the picture ezdxf's reading gives, and its legend says what the layers hold:
+contour intervals or levels, classes, plain names, not layer names."""
+
+import matplotlib
+import numpy as np
+import pytest
+
+from host_helpers import new_doc, save_doc
+from vexmont_host import bulk, render
+
+matplotlib.use("Agg")
+
+
+def _contours(msp, layer, levels, colour=256):
+    for k, z in enumerate(levels):
+        msp.add_lwpolyline([(0, k), (10, k + 0.5), (20, k)], dxfattribs={"layer": layer, "elevation": z,
+                                                                          "color": colour})
+
+
+@pytest.fixture()
+def plan(tmp_path):
+    doc, msp = new_doc()
+    doc.header["$INSUNITS"] = 6
+    for name, colour in (("CN_A", 1), ("CN_B", 8), ("DIGITISED", 3), ("TWO", 4), ("FLOW", 5), ("EDGE", 6)):
+        doc.layers.add(name, color=colour)
+    msp.add_point((0, 0, 1), dxfattribs={"layer": "TOPO"})
+    msp.add_3dface([(0, 0, 1), (20, 0, 2), (20, 20, 3), (20, 20, 3)], dxfattribs={"layer": "MNT"})
+    _contours(msp, "CN_A", [10, 20])
+    _contours(msp, "CN_B", [2, 4, 6, 8])
+    _contours(msp, "DIGITISED", [100, 105, 110, 115, 120, 125])
+    _contours(msp, "TWO", [1, 3])
+    msp.add_lwpolyline([(0, 0), (5, 5)], dxfattribs={"layer": "FLOW"})
+    msp.add_lwpolyline([(0, 0), (20, 0), (20, 20)], close=True, dxfattribs={"layer": "EDGE"})
+    return save_doc(doc, tmp_path / "plan.dxf")
+
+
+def _legend_of(monkeypatch, **kw):
+    from matplotlib.figure import Figure
+
+    seen = []
+    original = Figure.legend
+
+    def legend(self, *args, handles=(), **kwargs):
+        seen.extend(h.get_label() for h in handles)
+        return original(self, *args, handles=handles, **kwargs)
+
+    monkeypatch.setattr(Figure, "legend", legend)
+    render.render(kw.pop("path"), kw.pop("output"), **kw)
+    return seen
+
+
+@pytest.mark.parametrize("scanner", [True, False])
+def test_the_legend_gives_intervals_levels_and_plain_names(monkeypatch, plan, tmp_path, scanner):
+    if not scanner:
+        monkeypatch.setattr(bulk, "scan_dxf_entities", None)
+    elif bulk.scan_dxf_entities is None:
+        pytest.skip("the native module is not built")
+    labels = _legend_of(monkeypatch, path=plan, output=tmp_path / "p.png", orders=[("CN_A", 10), ("cn_b", 2)],
+                        legend={"flow": "Flow paths", "mnt": "Terrain model (faces)"})
+    assert sorted(labels) == sorted(["TOPO", "Terrain model (faces)", "Index contours every 10 m",
+                                     "Minor contours every 2 m", "Contours every 5 m", "Contours at 1, 3 m",
+                                     "Flow paths", "EDGE"])
+
+
+def test_without_the_contour_model_contour_layers_are_named_by_their_levels(monkeypatch, plan, tmp_path):
+    labels = _legend_of(monkeypatch, path=plan, output=tmp_path / "p.png", layers=["CN_A", "CN_B", "EDGE"])
+    assert sorted(labels) == ["Contours at 10, 20 m", "Contours at 2, 4, 6, 8 m", "EDGE"]
+
+
+def test_the_settings_name_the_commands_layers_and_zones(store):
+    from vexmont_host.settings import PRODUCT_KEY
+
+    for section, values in (("ecoulement", {"calquelig": "DROPS"}), ("inonde", {"calquelig": "WET"}),
+                            ("cubatures", {"calquecol": "CF", "ncoul0": "1", "ncoul1": "5", "ncoul2": "3"})):
+        for name, value in values.items():
+            store.write(PRODUCT_KEY + "\\" + section, name, value)
+    names = render.legend_names(store)
+    assert names["drops"] == "Flow paths" and names["wet"] == "Flooded areas"
+    assert names[("cf", 1)].startswith("Cut") and names[("cf", 5)].startswith("Fill") and names[("cf", 3)] == "Level"
+
+
+def test_the_picture_from_kept_lines_is_the_one_ezdxf_reading_gives(monkeypatch, tmp_path):
+    """Lines in several colours, weights and widths, closed and open, drawn
+    from the scanner's arrays and through ezdxf: the same pixels but for
+    antialiasing at a few edges."""
+    if bulk.scan_dxf_entities is None:
+        pytest.skip("the native module is not built")
+    doc, msp = new_doc()
+    doc.layers.add("L1", color=1, lineweight=50)
+    doc.layers.add("L2")
+    rng = np.random.default_rng(4)
+    for k in range(60):
+        xy = np.cumsum(rng.uniform(-5, 5, (12, 2)), axis=0) + rng.uniform(0, 100, 2)
+        attribs = {"layer": "L1" if k % 2 else "L2", "color": 256 if k % 3 else 5, "elevation": float(k)}
+        if k % 7 == 0:
+            attribs["lineweight"] = 100
+        if k % 11 == 0:
+            attribs["const_width"] = 0.05
+        msp.add_lwpolyline(xy.tolist(), close=k % 5 == 0, dxfattribs=attribs)
+    path = save_doc(doc, tmp_path / "lines.dxf")
+    fast = render.render(path, tmp_path / "fast.png", plan=False, dpi=60)
+    monkeypatch.setattr(bulk, "scan_dxf_entities", None)
+    plain = render.render(path, tmp_path / "plain.png", plan=False, dpi=60)
+    import matplotlib.image as mpimg
+
+    a, b = mpimg.imread(fast), mpimg.imread(plain)
+    assert a.shape == b.shape
+    differ = np.abs(a - b).max(axis=2) > 0.25
+    ink = (b[:, :, :3].min(axis=2) < 0.9)
+    assert ink.sum() > 500 and differ.sum() < 0.1 * ink.sum(), (differ.sum(), ink.sum())
+
+
+def test_heavy_lines_drawn_as_layers_give_the_picture_drawn_directly(monkeypatch, tmp_path):
+    """Paths cut into pieces drawn beside the picture, in forked copies or
+    here, give one and the same picture, and it is the one the lines give
+    drawn in place (but for the rounding of a few edge pixels)."""
+    import matplotlib.image as mpimg
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Rectangle
+
+    from vexmont_host import layered
+
+    monkeypatch.setattr(layered, "HEAVY", 50)
+    rng = np.random.default_rng(8)
+    lines = [np.cumsum(rng.uniform(-1, 1, (60, 2)), axis=0) + rng.uniform(0, 30, 2) for _ in range(50)]
+    pictures = []
+    for lay, forked in ((False, False), (True, False), (True, True)):
+        fig = plt.figure(figsize=(4, 3), dpi=100)
+        ax = fig.add_axes((0.1, 0.1, 0.8, 0.8))
+        ax.add_patch(Rectangle((5, 5), 10, 10, color="yellow", zorder=1))  # under the lines
+        ax.add_patch(Rectangle((20, 20), 5, 5, color="blue", zorder=5))  # over them
+        bulk._add_outline(ax, lines, colour="#ff0000", width=0.8, zorder=3)
+        ax.set_xlim(-5, 40)
+        ax.set_ylim(-5, 40)
+        if lay:
+            assert layered.lay_heavy_paths(fig, ax, parallel=forked) > 1
+        fig.savefig(tmp_path / "p.png")
+        plt.close(fig)
+        pictures.append(mpimg.imread(tmp_path / "p.png"))
+    direct, here, forked = pictures
+    assert np.array_equal(here, forked)
+    differ = np.abs(direct - here).max(axis=2) > 0.3
+    red = (direct[:, :, 0] > 0.8) & (direct[:, :, 1] < 0.2)
+    assert red.sum() > 1000 and differ.sum() < 0.02 * red.sum(), (differ.sum(), red.sum())
+    assert np.allclose(here[150, 200], direct[150, 200])
+
+
+def test_labels_go_on_the_longest_index_contours_up_to_the_bound(tmp_path):
+    import matplotlib.pyplot as plt
+
+    from vexmont_host import plan
+    from vexmont_host.drawing import Drawing
+
+    doc, msp = new_doc()
+    for k in range(10):
+        # Level 10 k, k + 1 units long; the minor line between is no index contour.
+        msp.add_lwpolyline([(0, 2 * k), (k + 1, 2 * k)], dxfattribs={"layer": "CN", "elevation": 10.0 * k})
+        msp.add_lwpolyline([(0, 2 * k + 1), (50, 2 * k + 1)], dxfattribs={"layer": "CN", "elevation": 10.0 * k + 5})
+    drawing = Drawing.open(save_doc(doc, tmp_path / "cn.dxf"))
+    fig = plt.figure()
+    ax = fig.add_axes((0, 0, 1, 1))
+    try:
+        assert plan.contour_labels(ax, drawing, lambda name: True, [("cn", 10.0)], background="#ffffff", most=3) == 3
+        assert sorted(t.get_text() for t in ax.texts) == ["70", "80", "90"]
+        assert plan.contour_labels(ax, drawing, lambda name: True, [("CN", 10.0)], background="#ffffff") == 10
+    finally:
+        plt.close(fig)
+
+
+def test_index_contours_crowded_together_get_one_label(tmp_path):
+    import matplotlib.pyplot as plt
+
+    from vexmont_host import plan
+    from vexmont_host.drawing import Drawing
+
+    doc, msp = new_doc()
+    for k in range(6):  # a cliff: six index contours a centimetre apart
+        msp.add_lwpolyline([(0, 0.01 * k), (100, 0.01 * k)], dxfattribs={"layer": "CN", "elevation": 10.0 * k})
+    msp.add_lwpolyline([(0, 80), (60, 80)], dxfattribs={"layer": "CN", "elevation": 100.0})
+    drawing = Drawing.open(save_doc(doc, tmp_path / "cliff.dxf"))
+    fig = plt.figure()
+    ax = fig.add_axes((0, 0, 1, 1))
+    try:
+        assert plan.contour_labels(ax, drawing, lambda name: True, [("CN", 10.0)], background="#ffffff") == 2
+        assert sorted(t.get_text() for t in ax.texts) == ["0", "100"]
+    finally:
+        plt.close(fig)
