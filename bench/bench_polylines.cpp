@@ -7,6 +7,9 @@
 //                     thinning alone, what a plain copy of the polyline costs,
 //                     and the whole step with its exchange arrays
 //   bench_polylines --benchmark_filter=Jonction       10k, 100k and 1M polylines
+//   bench_polylines --benchmark_filter=JoinPolylines  the geometry core's joining of
+//                     the same pieces, and its former form that moved the points
+//                     at every join
 //   bench_polylines --benchmark_filter=Repositionne   100k and 1M vertices on as many points
 //
 // Growth: compare the times of two sizes ten times apart.
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/oracles/join_polylines_deque.h"
 #include "../tests/oracles/polylines_literal.h"
 #include "geometry/fonctions_cao.h"
 #include "platform/variant/variant.h"
@@ -150,6 +154,24 @@ void BM_Jonction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Jonction)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+template <PolylineList (*Join)(PolylineList)>
+void RunJoinPolylines(benchmark::State& state) {
+  const std::vector<TPointList> pieces = BrokenLines(static_cast<std::size_t>(state.range(0)));
+  std::size_t joined = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PolylineList lists(pieces.begin(), pieces.end());
+    state.ResumeTiming();
+    joined = Join(std::move(lists)).size();
+  }
+  state.counters["polylines"] = static_cast<double>(joined);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_JoinPolylines(benchmark::State& state) { RunJoinPolylines<JoinPolylines>(state); }
+BENCHMARK(BM_JoinPolylines)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+void BM_JoinPolylinesDeque(benchmark::State& state) { RunJoinPolylines<vx::oracles::JoinPolylinesDeque>(state); }
+BENCHMARK(BM_JoinPolylinesDeque)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_JonctionLiteral(benchmark::State& state) {
   const auto pieces = BrokenLines(static_cast<std::size_t>(state.range(0)));
