@@ -53,16 +53,16 @@ class RepeatMarks {
       const std::uint64_t h = hashes_[k];
       spread_[fill_[bucketBits == 0 ? 0 : h >> shift]++] = Keyed{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(k)};
     }
-    std::size_t largest = 0;
-    for (std::size_t b = 0; b < buckets; ++b) largest = std::max<std::size_t>(largest, start_[b + 1] - start_[b]);
-    std::size_t slots = 64;
-    while (slots < largest * 2) slots *= 2;
-    table_.resize(slots);
-    const std::size_t mask = slots - 1;
     for (std::size_t b = 0; b < buckets; ++b) {
       const std::size_t lo = start_[b], hi = start_[b + 1];
       if (hi - lo < 2) continue;
-      std::fill(table_.begin(), table_.end(), Keyed{0, kEmpty});
+      // A table of its own size for each bucket, so that clearing it costs
+      // no more than filling it.
+      std::size_t slots = 16;
+      while (slots < (hi - lo) * 2) slots *= 2;
+      if (table_.size() < slots) table_.resize(slots);
+      std::fill(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(slots), Keyed{0, kEmpty});
+      const std::size_t mask = slots - 1;
       for (std::size_t r = lo; r < hi; ++r) {
         const Keyed key = spread_[r];
         std::size_t i = (key.hash * 0x9E3779B1u) >> 7 & mask;
