@@ -125,6 +125,9 @@ class Joiner {
   // Gives the joined polylines their points and returns those left.
   PolylineList Finish() {
     PolylineList result;
+    std::size_t left = 0;
+    for (const Joining& s : state_) left += s.count > 0 ? 1 : 0;
+    result.reserve(left);
     std::vector<TUnPoint3D> points;
     for (std::size_t p = 0; p < lists_.size(); ++p) {
       Joining& s = state_[p];
