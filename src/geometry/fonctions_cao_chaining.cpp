@@ -22,6 +22,7 @@
 #include "geometry/endpoint_grid.h"
 #include "geometry/fonctions_cao.h"
 #include "platform/engine_error.h"
+#include "platform/large_pages.h"
 
 namespace vx::geometry {
 
@@ -71,9 +72,11 @@ struct JoinNode {
 class Joiner {
  public:
   explicit Joiner(PolylineList& lists)
-      : lists_(lists), state_(lists.size()), ends_(lists.size() * 2), holder_(lists.size() * 2, EndpointGrid::kNone),
-        grid_(lists.size() * 2, 1) {
+      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), grid_(lists.size() * 2, 1) {
     for (std::size_t p = 0; p < lists.size(); ++p) {
+      // Each list's points are a block of their own: asked for ahead, their
+      // reads overlap instead of waiting one after the other.
+      if (p + 8 < lists.size() && lists[p + 8].Count() > 0) __builtin_prefetch(lists[p + 8].Points().data());
       Joining& s = state_[p];
       s.count = lists[p].Count();
       s.capacity = lists[p].Capacity();
@@ -81,11 +84,10 @@ class Joiner {
       s.last = static_cast<std::uint32_t>(2 * p + 1);
       s.node = static_cast<std::uint32_t>(p);
       if (s.count == 0) continue;
-      ends_[2 * p] = lists[p][0];
-      ends_[2 * p + 1] = lists[p][s.count - 1];
       for (const std::uint32_t e : {s.first, s.last}) {
         holder_[e] = static_cast<std::uint32_t>(p);
-        grid_.Place(e, ends_[e].x, ends_[e].y);
+        const TUnPoint3D& end = EndPoint(e);
+        grid_.Place(e, end.x, end.y);
       }
     }
   }
@@ -106,7 +108,7 @@ class Joiner {
     while (!turn.empty()) {
       for (const std::uint32_t a : turn) {
         Joining& A = state_[a];
-        if (A.count == 0 || SameXYZ(ends_[A.first], ends_[A.last], kTol)) continue;
+        if (A.count == 0 || SameXYZ(EndPoint(A.first), EndPoint(A.last), kTol)) continue;
         std::uint32_t after = a;
         for (;;) {
           std::uint32_t b = FirstMeeting(A.first, after, EndpointGrid::kNone);
@@ -151,12 +153,22 @@ class Joiner {
   // The smallest polyline above `after` (and below `best`) holding an end
   // that meets end e.
   std::uint32_t FirstMeeting(std::uint32_t e, std::uint32_t after, std::uint32_t best) const {
-    const TUnPoint3D& p = ends_[e];
+    const double ex = grid_.X(e), ey = grid_.Y(e);
     grid_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
       const std::uint32_t holder = holder_[end];
-      if (holder != EndpointGrid::kNone && holder > after && holder < best && Meets(p, x, y)) best = holder;
+      if (holder != EndpointGrid::kNone && holder > after && holder < best && EqualTol(ex, x, kTol) &&
+          EqualTol(ey, y, kTol)) {
+        best = holder;
+      }
     });
     return best;
+  }
+
+  // End e: the first (e even) or last point of list e / 2. The lists stay as
+  // they were given until Finish.
+  const TUnPoint3D& EndPoint(std::uint32_t e) const {
+    const TPointList& list = lists_[e >> 1];
+    return list[(e & 1) ? list.Count() - 1 : 0];
   }
 
   std::int32_t NodeCount(std::uint32_t node) const {
@@ -244,10 +256,9 @@ class Joiner {
   }
 
   PolylineList& lists_;
-  std::vector<Joining> state_;
-  std::vector<TUnPoint3D> ends_;
-  std::vector<std::uint32_t> holder_;  // of each end: the polyline it ends now
-  std::vector<JoinNode> nodes_;
+  platform::LargeVector<Joining> state_;
+  platform::LargeVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
+  platform::LargeVector<JoinNode> nodes_;
   EndpointGrid grid_;
 };
 
