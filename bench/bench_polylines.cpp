@@ -3,8 +3,13 @@
 // points (steps 301 and 302), each against its plain scan at a size the
 // scan can finish.
 //
-//   bench_polylines --benchmark_filter=Epure          100k and 1M vertices
+//   bench_polylines --benchmark_filter=Epure          100k and 1M vertices: the
+//                     thinning alone, what a plain copy of the polyline costs,
+//                     and the whole step with its exchange arrays
 //   bench_polylines --benchmark_filter=Jonction       10k, 100k and 1M polylines
+//   bench_polylines --benchmark_filter=JoinPolylines  the geometry core's joining of
+//                     the same pieces, and its former form that moved the points
+//                     at every join
 //   bench_polylines --benchmark_filter=Repositionne   100k and 1M vertices on as many points
 //
 // Growth: compare the times of two sizes ten times apart.
@@ -16,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "../tests/oracles/join_polylines_deque.h"
 #include "../tests/oracles/polylines_literal.h"
 #include "geometry/fonctions_cao.h"
+#include "platform/variant/variant.h"
 #include "polylines/epurerpol.h"
 #include "polylines/jointpol3d.h"
 #include "polylines/repositionne.h"
@@ -75,6 +82,28 @@ void BM_EpureCopyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_EpureCopyFloor)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
+// Step 42 as the host runs it: the exchange array read into a list,
+// thinned, and written back as a new array.
+void BM_EpureStep(benchmark::State& state) {
+  const TPointList line = LongLine(static_cast<std::size_t>(state.range(0)));
+  std::vector<double> flat;
+  flat.reserve(static_cast<std::size_t>(line.Count()) * 3);
+  for (const TUnPoint3D& p : line.Points()) flat.insert(flat.end(), {p.x, p.y, p.z});
+  const vx::platform::Variant input = vx::platform::MakeDoubleArray(std::move(flat));
+  for (auto _ : state) {
+    state.PauseTiming();
+    vx::platform::Variant axPoints = input;
+    state.ResumeTiming();
+    TPointList in;
+    in.LoadFromVar(axPoints);
+    const TPointList kept = EpurePolyligne(in, 0.0001);
+    kept.SaveToVar(axPoints);
+    benchmark::DoNotOptimize(ResultatEpure(in, kept));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EpureStep)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 void BM_EpureLiteral(benchmark::State& state) {
   const TPointList line = LongLine(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(vx::oracles::EpureLiteral(line, 0.0001).Count());
@@ -125,6 +154,24 @@ void BM_Jonction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Jonction)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+template <PolylineList (*Join)(PolylineList)>
+void RunJoinPolylines(benchmark::State& state) {
+  const std::vector<TPointList> pieces = BrokenLines(static_cast<std::size_t>(state.range(0)));
+  std::size_t joined = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PolylineList lists(pieces.begin(), pieces.end());
+    state.ResumeTiming();
+    joined = Join(std::move(lists)).size();
+  }
+  state.counters["polylines"] = static_cast<double>(joined);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_JoinPolylines(benchmark::State& state) { RunJoinPolylines<JoinPolylines>(state); }
+BENCHMARK(BM_JoinPolylines)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+void BM_JoinPolylinesDeque(benchmark::State& state) { RunJoinPolylines<vx::oracles::JoinPolylinesDeque>(state); }
+BENCHMARK(BM_JoinPolylinesDeque)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_JonctionLiteral(benchmark::State& state) {
   const auto pieces = BrokenLines(static_cast<std::size_t>(state.range(0)));

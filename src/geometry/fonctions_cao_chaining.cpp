@@ -11,10 +11,10 @@
 //
 // Joining also reverses polylines and appends them to each other. Done on
 // the point lists themselves that is quadratic (every join reverses and
-// copies the growing polyline), so a joining polyline is held in a deque
-// with a direction flag until the end: reversing flips the flag, and a join
-// copies the shorter of the two into the longer. The capacities the lists
-// would have had are tracked alongside and given back to them.
+// copies the growing polyline), so the joins are recorded as a tree with a
+// direction on each branch, and each joined polyline is written once at the
+// end, at its final size. The capacities the lists would have had are
+// tracked alongside and given back to them.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -22,6 +22,7 @@
 #include "geometry/endpoint_grid.h"
 #include "geometry/fonctions_cao.h"
 #include "platform/engine_error.h"
+#include "platform/large_pages.h"
 
 namespace vx::geometry {
 
@@ -40,97 +41,54 @@ void CheckSize(std::size_t n, const char* what) {
   }
 }
 
-// The smallest owner above `after` (and below `best`) whose filed end meets
-// p, the position of grid entry `entry`.
-std::uint32_t FirstMeeting(const EndpointGrid& grid, std::uint32_t entry, const TUnPoint3D& p, std::uint32_t after,
-                           std::uint32_t best) {
-  grid.VisitNearEntry(entry, [&](std::uint32_t owner, double x, double y) {
-    if (owner > after && owner < best && Meets(p, x, y)) best = owner;
-  });
-  return best;
-}
-
-// A sequence that grows and shrinks at both ends and reverses in O(1):
-// physically reverse(front[frontStart:]) + back[backStart:], read backwards
-// when reversed.
-class PointDeque {
- public:
-  std::size_t Size() const { return front_.size() - frontStart_ + back_.size() - backStart_; }
-  void Reverse() { reversed_ = !reversed_; }
-  void PushBack(const TUnPoint3D& p) { reversed_ ? front_.push_back(p) : back_.push_back(p); }
-  void PushFront(const TUnPoint3D& p) { reversed_ ? back_.push_back(p) : front_.push_back(p); }
-  void PopFront() { reversed_ ? PopPhysicalBack() : PopPhysicalFront(); }
-  void Assign(std::span<const TUnPoint3D> points) {
-    *this = PointDeque{};
-    back_.assign(points.begin(), points.end());
-  }
-  template <class F>
-  void ForEach(F f) const {
-    if (!reversed_) {
-      for (std::size_t i = front_.size(); i > frontStart_; --i) f(front_[i - 1]);
-      for (std::size_t i = backStart_; i < back_.size(); ++i) f(back_[i]);
-    } else {
-      for (std::size_t i = back_.size(); i > backStart_; --i) f(back_[i - 1]);
-      for (std::size_t i = frontStart_; i < front_.size(); ++i) f(front_[i]);
-    }
-  }
-  template <class F>
-  void ForEachBackwards(F f) const {
-    if (!reversed_) {
-      for (std::size_t i = back_.size(); i > backStart_; --i) f(back_[i - 1]);
-      for (std::size_t i = frontStart_; i < front_.size(); ++i) f(front_[i]);
-    } else {
-      for (std::size_t i = front_.size(); i > frontStart_; --i) f(front_[i - 1]);
-      for (std::size_t i = backStart_; i < back_.size(); ++i) f(back_[i]);
-    }
-  }
-
- private:
-  void PopPhysicalFront() {
-    if (front_.size() > frontStart_) {
-      front_.pop_back();
-    } else {
-      ++backStart_;
-    }
-  }
-  void PopPhysicalBack() {
-    if (back_.size() > backStart_) {
-      back_.pop_back();
-    } else {
-      ++frontStart_;
-    }
-  }
-
-  std::vector<TUnPoint3D> front_;
-  std::vector<TUnPoint3D> back_;
-  std::size_t frontStart_ = 0;
-  std::size_t backStart_ = 0;
-  bool reversed_ = false;
-};
-
 // A polyline while the joining passes run: its count and the capacity its
-// list would have, its ends, and, once it takes part in a join, its points.
+// list would have, the original ends that are its ends now, and the joins
+// it took part in as a node of a tree: a leaf is an original list, read
+// forwards or backwards; a join node holds its two sides, the second
+// without its first point.
 struct Joining {
   std::int32_t count = 0;
   std::int32_t capacity = 0;
-  TUnPoint3D first;
-  TUnPoint3D last;
-  bool touched = false;   // the points are in `points`, not in the list
-  bool reversed = false;  // (untouched) the list is to be read backwards
-  PointDeque points;
+  std::uint32_t first = 0;  // ends, numbered 2p and 2p + 1 for list p
+  std::uint32_t last = 0;
+  std::uint32_t node = 0;   // p itself while it took in no other
+  bool reversed = false;    // the node is to be read backwards
 };
 
+struct JoinNode {
+  std::uint32_t left;
+  std::uint32_t right;
+  std::int32_t count;
+  bool leftReversed;
+  bool rightReversed;
+};
+
+// Every end of every polyline at any moment is an end of one of the lists
+// given: joining only consumes ends and passes the far ends on. So the ends
+// are filed once, in a grid that never changes, and a table says which
+// polyline, if any, holds each of them as an end now. A join then writes
+// four entries of that table and one node; the points move once, at the
+// end, into lists sized for them.
 class Joiner {
  public:
-  explicit Joiner(PolylineList& lists) : lists_(lists), state_(lists.size()), grid_(lists.size() * 2) {
+  explicit Joiner(PolylineList& lists)
+      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), grid_(lists.size() * 2, 1) {
     for (std::size_t p = 0; p < lists.size(); ++p) {
+      // Each list's points are a block of their own: asked for ahead, their
+      // reads overlap instead of waiting one after the other.
+      if (p + 8 < lists.size() && lists[p + 8].Count() > 0) __builtin_prefetch(lists[p + 8].Points().data());
       Joining& s = state_[p];
       s.count = lists[p].Count();
       s.capacity = lists[p].Capacity();
+      s.first = static_cast<std::uint32_t>(2 * p);
+      s.last = static_cast<std::uint32_t>(2 * p + 1);
+      s.node = static_cast<std::uint32_t>(p);
       if (s.count == 0) continue;
-      s.first = lists[p][0];
-      s.last = lists[p][s.count - 1];
-      File(static_cast<std::uint32_t>(p));
+      for (const std::uint32_t e : {s.first, s.last}) {
+        holder_[e] = static_cast<std::uint32_t>(p);
+        const TUnPoint3D& end = EndPoint(e);
+        grid_.Place(e, end.x, end.y);
+      }
     }
   }
 
@@ -150,11 +108,11 @@ class Joiner {
     while (!turn.empty()) {
       for (const std::uint32_t a : turn) {
         Joining& A = state_[a];
-        if (A.count == 0 || SameXYZ(A.first, A.last, kTol)) continue;
+        if (A.count == 0 || SameXYZ(EndPoint(A.first), EndPoint(A.last), kTol)) continue;
         std::uint32_t after = a;
         for (;;) {
-          std::uint32_t b = FirstMeeting(grid_, 2 * a, A.first, after, EndpointGrid::kNone);
-          b = FirstMeeting(grid_, 2 * a + 1, A.last, after, b);
+          std::uint32_t b = FirstMeeting(A.first, after, EndpointGrid::kNone);
+          b = FirstMeeting(A.last, after, b);
           if (b == EndpointGrid::kNone) break;
           Join(a, b);
           after = b;
@@ -166,18 +124,23 @@ class Joiner {
     }
   }
 
-  // Gives the joined polylines their points back and returns those left.
+  // Gives the joined polylines their points and returns those left.
   PolylineList Finish() {
     PolylineList result;
+    std::size_t left = 0;
+    for (const Joining& s : state_) left += s.count > 0 ? 1 : 0;
+    result.reserve(left);
+    std::vector<TUnPoint3D> points;
     for (std::size_t p = 0; p < lists_.size(); ++p) {
       Joining& s = state_[p];
       if (s.count == 0) continue;
       TPointList& list = lists_[p];
-      if (s.touched) {
+      if (s.node != p) {
+        points.resize(static_cast<std::size_t>(s.count));
+        Write(s.node, s.reversed, points);
         list.Clear();
         list.SetCapacity(s.capacity);
-        s.points.ForEach([&list](const TUnPoint3D& pt) { list.AddPoint(pt); });
-        s = Joining{};
+        list.AddPoints(points);
       } else if (s.reversed) {
         list.ReverseOrder();
       }
@@ -187,60 +150,50 @@ class Joiner {
   }
 
  private:
-  void File(std::uint32_t p) {
-    grid_.Place(2 * p, state_[p].first.x, state_[p].first.y);
-    grid_.Place(2 * p + 1, state_[p].last.x, state_[p].last.y);
-  }
-  void Unfile(std::uint32_t p) {
-    grid_.Remove(2 * p);
-    grid_.Remove(2 * p + 1);
+  // The smallest polyline above `after` (and below `best`) holding an end
+  // that meets end e.
+  std::uint32_t FirstMeeting(std::uint32_t e, std::uint32_t after, std::uint32_t best) const {
+    const double ex = grid_.X(e), ey = grid_.Y(e);
+    grid_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
+      const std::uint32_t holder = holder_[end];
+      if (holder != EndpointGrid::kNone && holder > after && holder < best && EqualTol(ex, x, kTol) &&
+          EqualTol(ey, y, kTol)) {
+        best = holder;
+      }
+    });
+    return best;
   }
 
-  void Touch(std::uint32_t p) {
-    Joining& s = state_[p];
-    if (s.touched) return;
-    s.points.Assign(lists_[p].Points());
-    if (s.reversed) s.points.Reverse();
-    s.touched = true;
-    s.reversed = false;
+  // End e: the first (e even) or last point of list e / 2. The lists stay as
+  // they were given until Finish.
+  const TUnPoint3D& EndPoint(std::uint32_t e) const {
+    const TPointList& list = lists_[e >> 1];
+    return list[(e & 1) ? list.Count() - 1 : 0];
+  }
+
+  std::int32_t NodeCount(std::uint32_t node) const {
+    return node < lists_.size() ? lists_[node].Count() : nodes_[node - lists_.size()].count;
   }
 
   void Reverse(std::uint32_t p) {
     Joining& s = state_[p];
-    if (s.touched) {
-      s.points.Reverse();
-    } else {
-      s.reversed = !s.reversed;
-    }
+    s.reversed = !s.reversed;
     std::swap(s.first, s.last);
   }
 
-  // The points of p in order (or backwards), wherever they are.
-  template <class F>
-  void ForEachPoint(std::uint32_t p, bool backwards, F f) const {
-    const Joining& s = state_[p];
-    if (s.touched) {
-      backwards ? s.points.ForEachBackwards(f) : s.points.ForEach(f);
-      return;
-    }
-    const std::span<const TUnPoint3D> points = lists_[p].Points();
-    if (backwards != s.reversed) {
-      for (auto it = points.rbegin(); it != points.rend(); ++it) f(*it);
-    } else {
-      for (const TUnPoint3D& pt : points) f(pt);
-    }
-  }
-
-  // B's first point goes, the rest is appended to A, B is emptied. The
-  // shorter of the two is copied into the longer's storage, so that no
-  // point is copied more than a logarithmic number of times.
+  // B's first point goes, the rest is appended to A, B is emptied.
   void Join(std::uint32_t a, std::uint32_t b) {
     Joining& A = state_[a];
     Joining& B = state_[b];
-    if (SameXY(A.first, B.first, kTol)) {
+    // The grid holds the plan positions of the ends, and has just been
+    // read at those of A and at one of B's.
+    const auto same = [this](std::uint32_t e, std::uint32_t f) {
+      return EqualTol(grid_.X(e), grid_.X(f), kTol) && EqualTol(grid_.Y(e), grid_.Y(f), kTol);
+    };
+    if (same(A.first, B.first)) {
       Reverse(a);
-    } else if (SameXY(A.last, B.first, kTol)) {
-    } else if (SameXY(A.first, B.last, kTol)) {
+    } else if (same(A.last, B.first)) {
+    } else if (same(A.first, B.last)) {
       Reverse(a);
       Reverse(b);
     } else {
@@ -248,32 +201,64 @@ class Joiner {
     }
     const std::int32_t added = B.count - 1;
     if (A.count + added >= A.capacity) A.capacity = A.count + added;
-    if (A.count >= added) {
-      Touch(a);
-      bool skipped = false;
-      ForEachPoint(b, false, [&](const TUnPoint3D& pt) {
-        if (skipped) A.points.PushBack(pt);
-        skipped = true;
-      });
-    } else {
-      Touch(b);
-      B.points.PopFront();
-      ForEachPoint(a, true, [&B](const TUnPoint3D& pt) { B.points.PushFront(pt); });
-      A.points = std::move(B.points);
-      A.touched = true;
-      A.reversed = false;
-    }
+    nodes_.push_back(JoinNode{A.node, B.node, A.count + added, A.reversed, B.reversed});
+    A.node = static_cast<std::uint32_t>(lists_.size() + nodes_.size() - 1);
+    A.reversed = false;
     A.count += added;
-    if (added > 0) A.last = B.last;
-    Unfile(a);
-    File(a);
-    Unfile(b);
+    holder_[B.first] = EndpointGrid::kNone;
+    if (added > 0) {
+      holder_[A.last] = EndpointGrid::kNone;
+      A.last = B.last;
+      holder_[A.last] = a;
+    } else {
+      holder_[B.last] = EndpointGrid::kNone;
+    }
     B = Joining{};
-    lists_[b].Clear();
+  }
+
+  // The points of a node, read forwards or backwards, into `out`. Each
+  // piece of work writes the points [lo, hi) of a node's sequence read in
+  // its direction, point i at base + step * i; a join node's sequence is
+  // its left side then its right side from its second point, and read
+  // backwards it is the same sequence written from the other end. The
+  // pieces write disjoint places, so their order does not matter, and the
+  // work list stands in for a recursion as deep as the chain of joins.
+  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) {
+    struct Piece {
+      std::uint32_t node;
+      bool reversed;
+      std::int64_t lo, hi, base, step;
+    };
+    std::vector<Piece> work;
+    work.push_back(Piece{root, reversed, 0, NodeCount(root), 0, 1});
+    const auto m = lists_.size();
+    while (!work.empty()) {
+      Piece w = work.back();
+      work.pop_back();
+      if (w.lo >= w.hi) continue;
+      const std::int64_t n = NodeCount(w.node);
+      if (w.reversed) {
+        // Point i read backwards is point n - 1 - i read forwards.
+        w = Piece{w.node, false, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
+      }
+      if (w.node < m) {
+        const std::span<const TUnPoint3D> pts = lists_[w.node].Points();
+        for (std::int64_t i = w.lo; i < w.hi; ++i) out[static_cast<std::size_t>(w.base + w.step * i)] = pts[static_cast<std::size_t>(i)];
+        continue;
+      }
+      const JoinNode& j = nodes_[w.node - m];
+      const std::int64_t nl = NodeCount(j.left);
+      work.push_back(Piece{j.left, j.leftReversed, w.lo, std::min(w.hi, nl), w.base, w.step});
+      // Point i >= nl of the join is point i - nl + 1 of the right side.
+      work.push_back(Piece{j.right, j.rightReversed, std::max(w.lo, nl) - nl + 1, w.hi - nl + 1,
+                           w.base + w.step * (nl - 1), w.step});
+    }
   }
 
   PolylineList& lists_;
-  std::vector<Joining> state_;
+  platform::LargeVector<Joining> state_;
+  platform::LargeVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
+  platform::LargeVector<JoinNode> nodes_;
   EndpointGrid grid_;
 };
 

@@ -5,8 +5,9 @@
 // one excepted. Altitudes take no part: a kept vertex keeps its own z.
 //
 // The look-back over the kept vertices only matters for vertices whose
-// exact plan position recurs; those are found first, by sorting hashes of
-// the positions, so a polyline costs a few passes whatever its length.
+// exact plan position recurs; a small table of hashes tells which may, and
+// only those are looked up among the kept positions, so a polyline costs
+// two passes whatever its length.
 #include <cstdint>
 
 #include "geometry/fonctions_cao.h"

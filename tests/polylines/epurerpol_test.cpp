@@ -132,4 +132,39 @@ TEST(EpureOracle, TheHashedLookBackGivesThePlainScansResult) {
   }
 }
 
+// Long polylines, so that the repeats are matched across many buckets and
+// the set of kept positions grows several times: a walk over a lattice
+// fine enough that it comes back onto its own vertices often, with near
+// repeats at the tolerance, exact duplicates of recent and distant
+// vertices, and -0.
+TEST(EpureOracle, LongPolylinesGiveThePlainScansResult) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 6; ++round) {
+    const double t = std::array{0.0, 0.0001, 0.25}[round % 3];
+    const int n = 3000 + static_cast<int>(rng() % 20000);
+    const int side = 20 + static_cast<int>(rng() % 300);
+    Pts pts;
+    for (int i = 0; i < n; ++i) {
+      const auto r = rng() % 16;
+      if (i > 0 && r == 0) {
+        pts.push_back({pts.back().x + t, pts.back().y - t, static_cast<double>(i)});
+      } else if (i > 0 && r == 1) {
+        const XYZ back = pts[static_cast<std::size_t>(rng() % pts.size())];
+        pts.push_back({back.x, back.y, static_cast<double>(i)});
+      } else if (r == 2) {
+        pts.push_back({-0.0, static_cast<double>(rng() % 3), static_cast<double>(i)});
+      } else {
+        pts.push_back({static_cast<double>(rng() % side) * 0.5, static_cast<double>(rng() % side) * 0.5,
+                       static_cast<double>(i)});
+      }
+    }
+    const auto in = List(pts);
+    const Pts fast = FromList(EpurePolyligne(in, t));
+    const Pts plain = FromList(oracles::EpureLiteral(in, t));
+    ASSERT_EQ(fast.size(), plain.size()) << "round " << round;
+    EXPECT_TRUE(fast == plain) << "round " << round;
+    EXPECT_LT(plain.size(), pts.size()) << "round " << round << ": the case should drop vertices";
+  }
+}
+
 }  // namespace
