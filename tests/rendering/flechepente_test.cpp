@@ -291,6 +291,47 @@ TEST_F(FlechesCommand, RadioButtonsAndTheUpDownRecomputeTheClasses) {
   EXPECT_EQ(*Reg().ReadString(host::SectionKey("fpentes"), "rbQuant"), "1");
 }
 
+// The bound columns are grey while a distribution computes them and white
+// while the user may type them; the other columns keep the grid's colour.
+TEST_F(FlechesCommand, TheBoundColumnsAreGreyUnlessTheDistributionIsFree) {
+  host::Session().AXPoints = TriangleArray(Planes(Hundred()));
+  struct Seen {
+    const char* radio;
+    platform::vcl::TColor start, end, colour, name;
+  };
+  std::vector<Seen> seen;
+  const auto look = [&](const char* radio) {
+    return [&seen, radio](TForm& f) {
+      auto& tree = *dynamic_cast<TfrmFlechePente&>(f).Panneau->TVModeles;
+      for (int row : {0, 9}) {
+        seen.push_back({radio, tree.GetBackground(row, 3), tree.GetBackground(row, 4), tree.GetBackground(row, 2),
+                        tree.GetBackground(row, 0)});
+      }
+    };
+  };
+  Script s;
+  s.Dialog("frmFlechePente")
+      .Click("rbInterv")
+      .Call(look("rbInterv"))
+      .Click("rbLibre")
+      .Call(look("rbLibre"))
+      .Click("rbQuant")
+      .Call(look("rbQuant"))
+      .Click("btAnnule");
+  Use(std::move(s));
+  host::lance("200");
+  ASSERT_EQ(seen.size(), 6u);
+  for (const Seen& v : seen) {
+    SCOPED_TRACE(v.radio);
+    const platform::vcl::TColor bound =
+        std::string(v.radio) == "rbLibre" ? platform::vcl::clWhite : platform::vcl::clBtnFace;
+    EXPECT_EQ(v.start, bound);
+    EXPECT_EQ(v.end, bound);
+    EXPECT_EQ(v.colour, platform::vcl::clDefault);
+    EXPECT_EQ(v.name, platform::vcl::clDefault);
+  }
+}
+
 TEST_F(FlechesCommand, AnActiveClassThatDoesNotStartBelowItsEndIsRefused) {
   host::Session().AXPoints = TriangleArray(Planes(Hundred()));
   Script s;
