@@ -132,6 +132,47 @@ TEST(FlechesClasses, ASlopeOnAClassEndBelongsToThatClassAndOnlyThere) {
   EXPECT_EQ(a.Count(), 3);
 }
 
+// Classes large enough to be handed out in several blocks, some overlapping
+// (bounds typed freely): each class gets, in slope order, exactly the
+// triangles of its range that no earlier class took.
+TEST(FlechesClasses, LargeOverlappingClassesHandOutEachTriangleOnceInSlopeOrder) {
+  const std::vector<Tri> tris = RoughTerrain(400, 4000, 9);
+  TFlechesPente run(ListOf(tris, geometry::CompareTrianglesPente));
+  const std::vector<double>& P = run.Pentes;
+  const auto at = [&](double share) { return P[static_cast<std::size_t>(share * static_cast<double>(P.size() - 1))] * 100; };
+  // Class 1 takes the gentler half, class 2 overlaps it, the others follow.
+  std::vector<std::pair<double, double>> bounds = {{at(0), at(0.5)}, {at(0.3), at(0.8)}, {at(0.8), at(0.9)}};
+  while (bounds.size() < kNbClasses) bounds.push_back({at(0.9), at(1)});
+  std::vector<std::uint8_t> taken(static_cast<std::size_t>(run.Triangles.Count()), 0);
+  std::size_t total = 0;
+  for (int k = 0; k < kNbClasses; ++k) {
+    SCOPED_TRACE(k);
+    const auto [ps, pe] = bounds[static_cast<std::size_t>(k)];
+    TFlechesClasse got;
+    run.Classe(k, ps, pe, got);
+    std::vector<double> positions, valeurs, normales;
+    const double lo = ps / 100 - 0.000001, hi = pe / 100 + 0.000001 + (k == kNbClasses - 1 ? 1 : 0);
+    for (std::int32_t i = 0; i < run.Triangles.Count(); ++i) {
+      const geometry::TUnTriangle& t = run.Triangles[i];
+      if (t.Pente > hi) break;
+      if (!(lo <= t.Pente && t.Pente < hi) || taken[static_cast<std::size_t>(i)]) continue;
+      taken[static_cast<std::size_t>(i)] = 1;
+      const geometry::TUnPoint3D c = geometry::TriangleCentre(t);
+      const geometry::TVecteur3D n = geometry::TriangleNormal(t);
+      positions.insert(positions.end(), {c.x, c.y, c.z});
+      valeurs.insert(valeurs.end(), {t.Pente0, t.AngRad});
+      normales.insert(normales.end(), {n.x, n.y, n.z});
+    }
+    if (k == 0) ASSERT_GT(got.Count(), 100000);
+    ASSERT_EQ(got.Positions, positions);
+    ASSERT_EQ(got.Valeurs, valeurs);
+    ASSERT_EQ(got.Normales, normales);
+    total += static_cast<std::size_t>(got.Count());
+  }
+  EXPECT_EQ(total, static_cast<std::size_t>(std::count_if(run.Triangles.Items().begin(), run.Triangles.Items().end(),
+                                                         [](const auto& t) { return std::isfinite(t.Pente); })));
+}
+
 // --- Through the dispatcher -------------------------------------------------------------
 
 class FlechesCommand : public InstalledEngine {
