@@ -110,109 +110,92 @@ void Report(benchmark::State& state, int n, double prep, double steps, std::size
   state.counters["prep_vs_contour_prep"] = prep / c.prep;
 }
 
-void BM_ColouringAltitude(benchmark::State& state) {
+// One display case: the model loaded in `ordering` (not timed), `prepare`
+// making the command's run from the list as its dialog does, then `steps`
+// computing what the steps hand out.
+template <class Prepare, class Steps>
+void DisplayCase(benchmark::State& state, vx::geometry::TriangleComparison ordering, Prepare prepare, Steps steps) {
   const int n = static_cast<int>(state.range(0));
   double prep = 0, seconds = 0;
   std::size_t count = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    TTriangleList list = Load(n, vx::geometry::CompareTrianglesZ);
-    std::array<bool, kNbClasses> all{};
-    all.fill(true);
+    TTriangleList list = Load(n, ordering);
     count = static_cast<std::size_t>(list.Count());
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
-    TColoration c(std::move(list), false);
-    c.OrdonneSommets();  // dialog 190, once confirmed
+    auto run = prepare(std::move(list));
     prep = Seconds(t0);
     t0 = std::chrono::steady_clock::now();
-    c.Classes(all);
-    TPieces pieces;
-    std::size_t total = 0;
-    for (int k = 0; k < kNbClasses; ++k) {
-      c.Classe(k, pieces);
-      total += pieces.size();
-    }
-    benchmark::DoNotOptimize(total);
+    steps(run);
     seconds = Seconds(t0);
   }
   Report(state, n, prep, seconds, count);
+}
+
+void BM_ColouringAltitude(benchmark::State& state) {
+  DisplayCase(
+      state, vx::geometry::CompareTrianglesZ,
+      [](TTriangleList list) {
+        TColoration c(std::move(list), false);
+        c.OrdonneSommets();  // dialog 190, once confirmed
+        return c;
+      },
+      [](TColoration& c) {
+        std::array<bool, kNbClasses> all{};
+        all.fill(true);
+        c.Classes(all);
+        TPieces pieces;
+        std::size_t total = 0;
+        for (int k = 0; k < kNbClasses; ++k) {
+          c.Classe(k, pieces);
+          total += pieces.size();
+        }
+        benchmark::DoNotOptimize(total);
+      });
 }
 
 void BM_ColouringSlope(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  double prep = 0, seconds = 0;
-  std::size_t count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TTriangleList list = Load(n, vx::geometry::CompareTrianglesPente);
-    count = static_cast<std::size_t>(list.Count());
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    TColoration c(std::move(list), true);
-    prep = Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    TPieces pieces;
-    std::size_t total = 0;
-    for (int k = 0; k < kNbClasses; ++k) {
-      c.Classe(k, pieces);
-      total += pieces.size();
-    }
-    benchmark::DoNotOptimize(total);
-    seconds = Seconds(t0);
-  }
-  Report(state, n, prep, seconds, count);
+  DisplayCase(
+      state, vx::geometry::CompareTrianglesPente, [](TTriangleList list) { return TColoration(std::move(list), true); },
+      [](TColoration& c) {
+        TPieces pieces;
+        std::size_t total = 0;
+        for (int k = 0; k < kNbClasses; ++k) {
+          c.Classe(k, pieces);
+          total += pieces.size();
+        }
+        benchmark::DoNotOptimize(total);
+      });
 }
 
 void BM_Arrows(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  double prep = 0, seconds = 0;
-  std::size_t count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TTriangleList list = Load(n, vx::geometry::CompareTrianglesPente);
-    count = static_cast<std::size_t>(list.Count());
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    TFlechesPente run(std::move(list));
-    prep = Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    const TRepartition r = RepartitionLibre(run.PenteBas, run.PenteHaut);
-    TFlechesClasse out;
-    std::int64_t total = 0;
-    for (int k = 0; k < kNbClasses; ++k) {
-      run.Classe(k, r.Debuts[static_cast<std::size_t>(k)], r.Fins[static_cast<std::size_t>(k)], out);
-      total += out.Count();
-    }
-    benchmark::DoNotOptimize(total);
-    seconds = Seconds(t0);
-  }
-  Report(state, n, prep, seconds, count);
+  DisplayCase(
+      state, vx::geometry::CompareTrianglesPente, [](TTriangleList list) { return TFlechesPente(std::move(list)); },
+      [](TFlechesPente& run) {
+        const TRepartition r = RepartitionLibre(run.PenteBas, run.PenteHaut);
+        TFlechesClasse out;
+        std::int64_t total = 0;
+        for (int k = 0; k < kNbClasses; ++k) {
+          run.Classe(k, r.Debuts[static_cast<std::size_t>(k)], r.Fins[static_cast<std::size_t>(k)], out);
+          total += out.Count();
+        }
+        benchmark::DoNotOptimize(total);
+      });
 }
 
 void BM_Mesh(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  double prep = 0, seconds = 0;
-  std::size_t count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    vx::geometry::TUnPoint3D p0, p1, p2;
-    p1.x = 1000;
-    p2.x = 1000, p2.y = 1000;
-    TTriangleList list = Load(n, vx::geometry::CompareTrianglesXY);
-    count = static_cast<std::size_t>(list.Count());
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    TMaille m(std::move(list), p0, p1, p2);
-    prep = Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    TParamMaille param;
-    param.a = param.b = 1.0;  // 1001 x 1001 nodes
-    const TResultatMaille r = m.Calcul(param);
-    benchmark::DoNotOptimize(r.Quads.data());
-    seconds = Seconds(t0);
-  }
-  Report(state, n, prep, seconds, count);
+  vx::geometry::TUnPoint3D p0, p1, p2;
+  p1.x = 1000;
+  p2.x = 1000, p2.y = 1000;
+  DisplayCase(
+      state, vx::geometry::CompareTrianglesXY, [&](TTriangleList list) { return TMaille(std::move(list), p0, p1, p2); },
+      [](TMaille& m) {
+        TParamMaille param;
+        param.a = param.b = 1.0;  // 1001 x 1001 nodes
+        const TResultatMaille r = m.Calcul(param);
+        benchmark::DoNotOptimize(r.Quads.data());
+      });
 }
 
 void BM_Contours(benchmark::State& state) {

@@ -224,13 +224,9 @@ TCourbesNiveau::TCourbesNiveau(const TTriangleList& triangles) {
   for (std::size_t i = 0; i < items.size(); ++i) zmin[i] = items[i].Zmin;
   const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
   const std::size_t n = items.size();
-  zmin_.resize(n);
-  zmax_.resize(n);
   xyz_.resize(9 * n);
   for (std::size_t k = 0; k < n; ++k) {
     const TUnTriangle& t = items[static_cast<std::size_t>(order[k])];
-    zmin_[k] = t.Zmin;
-    zmax_[k] = t.Zmax;
     double* c = &xyz_[9 * k];
     for (const TUnPoint3D& p : t.Pts) *c++ = p.x, *c++ = p.y, *c++ = p.z;
   }
@@ -252,20 +248,15 @@ TCourbesNiveau::TCourbesNiveau(const platform::Variant& AXPoints) {
     });
     const std::vector<std::int32_t> order = geometry::ZminOrder(zmin);
     zmin = {};
-    for (auto* packed : {&zmin_, &zmax_, &xyz_}) {
-      const std::size_t size = packed == &xyz_ ? 9 * n : n;
-      packed->reserve(size);
-      geometry::detail::FaultInTail(*packed, size);
-      packed->resize(size);
-    }
+    xyz_.reserve(9 * n);
+    geometry::detail::FaultInTail(xyz_, 9 * n);
+    xyz_.resize(9 * n);
     geometry::detail::ForRanges(n, [&](std::size_t from, std::size_t to) {
       for (std::size_t k = from; k < to; ++k) {
         TUnTriangle t;
         const double* c = d + 9 * static_cast<std::size_t>(order[k]);
         for (TUnPoint3D& p : t.Pts) p.x = *c++, p.y = *c++, p.z = *c++;
-        geometry::PrepareTriangle(t);
-        zmin_[k] = t.Zmin;
-        zmax_[k] = t.Zmax;
+        geometry::SortVerticesXY(t);
         double* o = &xyz_[9 * k];
         for (const TUnPoint3D& p : t.Pts) *o++ = p.x, *o++ = p.y, *o++ = p.z;
       }
@@ -276,11 +267,13 @@ TCourbesNiveau::TCourbesNiveau(const platform::Variant& AXPoints) {
 
 void TCourbesNiveau::Finish() {
   // As the list finds them: in Zmin order, the first of equal extremes kept.
-  ModeleBas = zmin_[0];
-  ModeleHaut = zmax_[0];
-  for (std::size_t k = 0; k < zmin_.size(); ++k) {
-    if (zmin_[k] < ModeleBas) ModeleBas = zmin_[k];
-    if (zmax_[k] > ModeleHaut) ModeleHaut = zmax_[k];
+  ModeleBas = Zmin(0);
+  ModeleHaut = Zmax(0);
+  const std::size_t n = static_cast<std::size_t>(Count());
+  for (std::size_t k = 0; k < n; ++k) {
+    const double lo = Zmin(k), hi = Zmax(k);
+    if (lo < ModeleBas) ModeleBas = lo;
+    if (hi > ModeleHaut) ModeleHaut = hi;
   }
 }
 
@@ -297,8 +290,8 @@ TUnTriangle TCourbesNiveau::Triangle(std::int32_t i) const {
   t.Xmax = t.Pts[2].x;
   t.Ymin = std::min({t.Pts[0].y, t.Pts[1].y, t.Pts[2].y});
   t.Ymax = std::max({t.Pts[0].y, t.Pts[1].y, t.Pts[2].y});
-  t.Zmin = zmin_[k];
-  t.Zmax = zmax_[k];
+  t.Zmin = Zmin(k);
+  t.Zmax = Zmax(k);
   return t;
 }
 
@@ -386,11 +379,11 @@ void TCourbesNiveau::CoupeNiveaux(std::span<const double> levels, std::span<Poly
     const double niveau = levels[l];
     std::size_t kept = 0;
     for (const std::int32_t i : actifs) {
-      if (!(zmax_[static_cast<std::size_t>(i)] < niveau)) actifs[kept++] = i;
+      if (!(Zmax(static_cast<std::size_t>(i)) < niveau)) actifs[kept++] = i;
     }
     actifs.resize(kept);
-    for (; next < n && !(zmin_[static_cast<std::size_t>(next)] > niveau); ++next) {
-      if (!(zmax_[static_cast<std::size_t>(next)] < niveau)) actifs.push_back(next);
+    for (; next < n && !(Zmin(static_cast<std::size_t>(next)) > niveau); ++next) {
+      if (!(Zmax(static_cast<std::size_t>(next)) < niveau)) actifs.push_back(next);
     }
     segments.Clear();
     for (const std::int32_t i : actifs) {

@@ -11,6 +11,7 @@
 // until one starts above the level; Calcul gets the same polylines, bit for
 // bit, by sweeping the levels upwards with the set of triangles that span
 // the current level, so a level only costs the triangles it cuts.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -59,7 +60,7 @@ class TCourbesNiveau {
 
   // The triangles in Zmin order, as the list sorted by Zmin holds them
   // (vertices, bounds).
-  std::int32_t Count() const { return static_cast<std::int32_t>(zmin_.size()); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(xyz_.size() / 9); }
   TUnTriangle Triangle(std::int32_t i) const;
   double ModeleBas = 0.0;   // smallest Zmin
   double ModeleHaut = 0.0;  // largest Zmax
@@ -93,10 +94,19 @@ class TCourbesNiveau {
   PolylineList Lignes(TSegmentList& segments) const;
 
   std::multiset<double> niveauxTries_;  // NiveauxFaits, sorted, for the lookups
-  // The sweep: Zmin, Zmax and the vertices (9 doubles) of the triangles in
-  // Zmin order, packed so that a level reads no whole triangle record.
-  platform::LargeVector<double> zmin_;
-  platform::LargeVector<double> zmax_;
+  // The sweep: the vertices (9 doubles, in the order loading leaves them) of
+  // the triangles in Zmin order, so that a level reads no whole triangle
+  // record. Zmin and Zmax are taken from them as loading takes them (the
+  // sweep reads a triangle's vertices whenever it reads its bounds, so
+  // keeping the bounds apart only cost memory).
+  double Zmin(std::size_t k) const {
+    const double* c = &xyz_[9 * k];
+    return std::min({c[2], c[5], c[8]});
+  }
+  double Zmax(std::size_t k) const {
+    const double* c = &xyz_[9 * k];
+    return std::max({c[2], c[5], c[8]});
+  }
   platform::LargeVector<double> xyz_;
 };
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine_error.h"
+#include "rendering/output_blocks.h"
 
 namespace vx::rendering {
 
@@ -62,9 +64,79 @@ int CoupeTriangleZ(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D&
   return 0;
 }
 
-void AjouteTriangle(TPieces& out, const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) {
+namespace {
+
+bool PlatEnPlan(const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) {
   constexpr double kTol = 1e-6;
-  if (SameXY(P, Q, kTol) || SameXY(Q, R, kTol) || SameXY(P, R, kTol)) return;
+  return SameXY(P, Q, kTol) || SameXY(Q, R, kTol) || SameXY(P, R, kTol);
+}
+
+// What AjouteTriangle does, writing into an array made beforehand.
+struct EcriturePieces {
+  double* at;
+  void operator()(const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) {
+    if (PlatEnPlan(P, Q, R)) return;
+    *at++ = P.x, *at++ = P.y, *at++ = P.z, *at++ = Q.x, *at++ = Q.y, *at++ = Q.z, *at++ = R.x, *at++ = R.y,
+    *at++ = R.z;
+  }
+};
+struct AjoutPieces {
+  TPieces& out;
+  void operator()(const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) { AjouteTriangle(out, P, Q, R); }
+};
+
+template <class Emit>
+void Pieces(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double zs, double ze, Emit& emit) {
+  const double zt = ze <= V2.z ? ze : V2.z;
+  TUnPoint3D A1, A2, B1, B2;
+  const int a = CoupeTriangleZ(V0, V1, V2, zs, A1, A2);
+  const int c = CoupeTriangleZ(V0, V1, V2, zt, B1, B2);
+  switch (a * 3 + c) {
+    case 0:  // 0, 0
+      emit(V0, V1, V2);
+      break;
+    case 1:  // 0, 1
+      emit(V0, B1, B2);
+      break;
+    case 2:  // 0, 2
+      emit(V1, B1, V0);
+      emit(V1, B2, B1);
+      break;
+    case 4:  // 1, 1
+    case 8:  // 2, 2
+      emit(A1, B1, B2);
+      emit(A1, B2, A2);
+      break;
+    case 5:  // 1, 2
+      emit(V1, B1, B2);
+      emit(V1, B1, A1);
+      emit(V1, A2, A1);
+      break;
+    default:  // cannot occur with zs < ze and the vertices in ascending z
+      break;
+  }
+}
+
+// How many pieces Pieces emits for vertices at these altitudes (ascending),
+// before AjouteTriangle drops any: the side of each vertex against the two
+// planes decides, as in CoupeTriangleZ.
+int NbPiecesAuPlus(double z0, double z1, double z2, double zs, double ze) {
+  const auto cas = [&](double level) {
+    const bool b0 = z0 - level < 0, b1 = z1 - level < 0, b2 = z2 - level < 0;
+    if (b0 != b1 && b0 != b2) return 1;
+    if (b2 != b0 && b2 != b1) return 2;
+    return 0;
+  };
+  const int a = cas(zs);
+  const int c = cas(ze <= z2 ? ze : z2);
+  static constexpr int kPieces[9] = {1, 1, 2, 0, 2, 3, 0, 0, 2};
+  return kPieces[a * 3 + c];
+}
+
+}  // namespace
+
+void AjouteTriangle(TPieces& out, const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) {
+  if (PlatEnPlan(P, Q, R)) return;
   out.insert(out.end(), {P.x, P.y, P.z, Q.x, Q.y, Q.z, R.x, R.y, R.z});
 }
 
@@ -74,34 +146,8 @@ void PiecesEntre(const TUnTriangle& t, double zs, double ze, TPieces& out) {
 
 void PiecesEntre(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double zs, double ze,
                  TPieces& out) {
-  const double zt = ze <= V2.z ? ze : V2.z;
-  TUnPoint3D A1, A2, B1, B2;
-  const int a = CoupeTriangleZ(V0, V1, V2, zs, A1, A2);
-  const int c = CoupeTriangleZ(V0, V1, V2, zt, B1, B2);
-  switch (a * 3 + c) {
-    case 0:  // 0, 0
-      AjouteTriangle(out, V0, V1, V2);
-      break;
-    case 1:  // 0, 1
-      AjouteTriangle(out, V0, B1, B2);
-      break;
-    case 2:  // 0, 2
-      AjouteTriangle(out, V1, B1, V0);
-      AjouteTriangle(out, V1, B2, B1);
-      break;
-    case 4:  // 1, 1
-    case 8:  // 2, 2
-      AjouteTriangle(out, A1, B1, B2);
-      AjouteTriangle(out, A1, B2, A2);
-      break;
-    case 5:  // 1, 2
-      AjouteTriangle(out, V1, B1, B2);
-      AjouteTriangle(out, V1, B1, A1);
-      AjouteTriangle(out, V1, A2, A1);
-      break;
-    default:  // cannot occur with zs < ze and the vertices in ascending z
-      break;
-  }
+  AjoutPieces emit{out};
+  Pieces(V0, V1, V2, zs, ze, emit);
 }
 
 void OrdonneSommetsZ(TUnTriangle& t) {
@@ -173,6 +219,14 @@ void TColoration::Pack() {
       c[3 * k + 2] = t.Pts[k].z;
     }
   }
+  if (!Pente) return;
+  // By slope a triangle goes out whole, so whether AjouteTriangle keeps it
+  // does not depend on the class.
+  gardes_.assign(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& P = Triangles[static_cast<std::int32_t>(i)].Pts;
+    gardes_[i + 1] = gardes_[i] + (PlatEnPlan(P[0], P[1], P[2]) ? 0 : 1);
+  }
 }
 
 void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
@@ -197,16 +251,31 @@ void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
     zs[static_cast<std::size_t>(j)] = Debuts[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
     ze[static_cast<std::size_t>(j)] = Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
   }
-  const std::size_t count = zmin_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const double lo = zmin_[i], hi = zmax_[i];
-    if (lo > top) break;
-    for (int j = 0; j < n; ++j) {
-      const auto jj = static_cast<std::size_t>(j);
-      // AtteintClasse on the packed bounds.
-      if (!(hi < zs[jj]) && lo < ze[jj]) {
-        candidats_[static_cast<std::size_t>(ks[jj])].push_back(static_cast<std::int32_t>(i));
+  // Blocks of the list find their candidates apart; each class then takes
+  // them block after block, in list order.
+  const detail::Blocks blocks(zmin_.size());
+  std::vector<std::array<std::vector<std::int32_t>, kNbClasses>> found(blocks.Count());
+  blocks.Run([&](std::size_t b) {
+    auto& mine = found[b];
+    for (std::size_t i = blocks.From(b); i < blocks.To(b); ++i) {
+      const double lo = zmin_[i], hi = zmax_[i];
+      if (lo > top) break;
+      for (int j = 0; j < n; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        // AtteintClasse on the packed bounds.
+        if (!(hi < zs[jj]) && lo < ze[jj]) mine[jj].push_back(static_cast<std::int32_t>(i));
       }
+    }
+  });
+  for (int j = 0; j < n; ++j) {
+    const auto jj = static_cast<std::size_t>(j);
+    std::vector<std::int32_t>& all = candidats_[static_cast<std::size_t>(ks[jj])];
+    std::size_t size = 0;
+    for (const auto& mine : found) size += mine[jj].size();
+    all.reserve(size);
+    for (auto& mine : found) {
+      all.insert(all.end(), mine[jj].begin(), mine[jj].end());
+      mine[jj] = {};
     }
   }
 }
@@ -224,18 +293,37 @@ void TColoration::Classe(int k, TPieces& out) const {
     return;
   }
   const double zs = Debuts[i], ze = Fins[i];
-  // Most candidates give one piece (those cut by a plane two or three).
-  out.reserve(9 * candidats_[i].size() + 9 * candidats_[i].size() / 4);
-  TUnPoint3D V[3];
-  for (const std::int32_t c : candidats_[i]) {
-    const double* p = &xyz_[9 * static_cast<std::size_t>(c)];
+  const std::vector<std::int32_t>& candidats = candidats_[i];
+  const auto sommets = [&](std::size_t j, TUnPoint3D (&V)[3]) {
+    const double* p = &xyz_[9 * static_cast<std::size_t>(candidats[j])];
     for (std::size_t v = 0; v < 3; ++v) {
       V[v].x = p[3 * v];
       V[v].y = p[3 * v + 1];
       V[v].z = p[3 * v + 2];
     }
-    PiecesEntre(V[0], V[1], V[2], zs, ze, out);
-  }
+  };
+  // Where the planes pass a triangle tells how many pieces it gives at most
+  // (fewer only when AjouteTriangle drops one flat in plan), so each block
+  // knows where its pieces go before cutting any.
+  detail::FillWithinBounds(
+      candidats.size(), out,
+      [&](std::size_t a, std::size_t b) {
+        std::size_t bound = 0;
+        for (std::size_t j = a; j < b; ++j) {
+          const double* p = &xyz_[9 * static_cast<std::size_t>(candidats[j])];
+          bound += 9 * static_cast<std::size_t>(NbPiecesAuPlus(p[2], p[5], p[8], zs, ze));
+        }
+        return bound;
+      },
+      [&](std::size_t a, std::size_t b, double* at) {
+        EcriturePieces write{at};
+        TUnPoint3D V[3];
+        for (std::size_t j = a; j < b; ++j) {
+          sommets(j, V);
+          Pieces(V[0], V[1], V[2], zs, ze, write);
+        }
+        return static_cast<std::size_t>(write.at - at);
+      });
 }
 
 void TColoration::ClasseAltitude(double zs, double ze, TPieces& out) const {
@@ -252,18 +340,21 @@ void TColoration::ClassePente(double ps, double pe, TPieces& out) const {
   const auto first = std::lower_bound(pentes_.begin(), pentes_.end(), lo);
   auto last = first;
   while (last != pentes_.end() && DansClassePente(*last, ps, pe)) ++last;
-  out.reserve(9 * static_cast<std::size_t>(last - first));
-  TUnPoint3D V[3];
-  for (auto i = static_cast<std::size_t>(first - pentes_.begin()); i < static_cast<std::size_t>(last - pentes_.begin());
-       ++i) {
-    const double* p = &xyz_[9 * i];
-    for (std::size_t k = 0; k < 3; ++k) {
-      V[k].x = p[3 * k];
-      V[k].y = p[3 * k + 1];
-      V[k].z = p[3 * k + 2];
-    }
-    AjouteTriangle(out, V[0], V[1], V[2]);
-  }
+  // The triangles AjouteTriangle keeps are known from the packing, so each
+  // block knows where its pieces go before any is written.
+  const auto from = static_cast<std::size_t>(first - pentes_.begin());
+  detail::FillInBlocks(
+      static_cast<std::size_t>(last - first), out,
+      [&](std::size_t a, std::size_t b) {
+        return 9 * static_cast<std::size_t>(gardes_[from + b] - gardes_[from + a]);
+      },
+      [&](std::size_t a, std::size_t b, double* at) {
+        for (std::size_t i = from + a; i < from + b; ++i) {
+          if (gardes_[i + 1] == gardes_[i]) continue;
+          std::memcpy(at, &xyz_[9 * i], 9 * sizeof(double));
+          at += 9;
+        }
+      });
 }
 
 }  // namespace vx::rendering

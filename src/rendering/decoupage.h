@@ -99,6 +99,7 @@ class TColoration {
   std::vector<double> zmax_;
   std::vector<double> xyz_;
   std::vector<double> pentes_;  // by slope
+  std::vector<std::int32_t> gardes_;  // by slope: how many of the first i triangles AjouteTriangle keeps
   std::array<std::vector<std::int32_t>, kNbClasses> candidats_;
   std::array<bool, kNbClasses> prets_{};
 };

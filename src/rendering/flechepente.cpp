@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine_error.h"
+#include "rendering/output_blocks.h"
 
 namespace vx::rendering {
 
@@ -98,12 +99,9 @@ TFlechesPente::TFlechesPente(TTriangleList triangles) : Triangles(geometry::Comp
   NouvelleSerie();
 }
 
-void TFlechesPente::NouvelleSerie() { pris_.assign(static_cast<std::size_t>(Triangles.Count()), false); }
+void TFlechesPente::NouvelleSerie() { pris_.assign(static_cast<std::size_t>(Triangles.Count()), 0); }
 
 void TFlechesPente::Classe(int k, double ps, double pe, TFlechesClasse& out) {
-  out.Positions.clear();
-  out.Valeurs.clear();
-  out.Normales.clear();
   // The bounds are kept in percent, and a slope times 100 then divided by
   // 100 may come back a little above itself: both ends get the margin, or a
   // triangle whose slope starts a class (the lowest of the model, or the
@@ -111,20 +109,37 @@ void TFlechesPente::Classe(int k, double ps, double pe, TFlechesClasse& out) {
   const double lo = ps / 100 - 0.000001;
   double hi = pe / 100 + 0.000001;
   if (k == kNbClasses - 1) hi += 1;
-  auto i = static_cast<std::size_t>(std::lower_bound(pentesListe_.begin(), pentesListe_.end(), lo) - pentesListe_.begin());
-  const auto end = static_cast<std::size_t>(std::lower_bound(pentesListe_.begin() + static_cast<std::ptrdiff_t>(i),
+  const auto first = static_cast<std::size_t>(std::lower_bound(pentesListe_.begin(), pentesListe_.end(), lo) -
+                                              pentesListe_.begin());
+  const auto end = static_cast<std::size_t>(std::lower_bound(pentesListe_.begin() + static_cast<std::ptrdiff_t>(first),
                                                              pentesListe_.end(), hi) - pentesListe_.begin());
-  out.Positions.reserve(3 * (end - i));
-  out.Valeurs.reserve(2 * (end - i));
-  out.Normales.reserve(3 * (end - i));
-  for (; i < end; ++i) {
-    if (pris_[i]) continue;
-    pris_[i] = true;
-    const double* p = &packed_[9 * i];
-    out.Positions.insert(out.Positions.end(), {p[3], p[4], p[5]});
-    out.Valeurs.insert(out.Valeurs.end(), {p[1], p[2]});
-    out.Normales.insert(out.Normales.end(), {p[6], p[7], p[8]});
-  }
+  // Blocks of the range count the triangles no earlier class took, then
+  // write theirs at their place in the three arrays and mark them taken
+  // (the blocks are disjoint, and so are the flags they mark).
+  const detail::Blocks blocks(end - first);
+  std::vector<std::size_t> at(blocks.Count() + 1, 0);
+  blocks.Run([&](std::size_t b) {
+    std::size_t free = 0;
+    for (std::size_t i = first + blocks.From(b); i < first + blocks.To(b); ++i) free += pris_[i] ? 0 : 1;
+    at[b + 1] = free;
+  });
+  for (std::size_t b = 0; b < blocks.Count(); ++b) at[b + 1] += at[b];
+  detail::SizeOutput(out.Positions, 3 * at.back());
+  detail::SizeOutput(out.Valeurs, 2 * at.back());
+  detail::SizeOutput(out.Normales, 3 * at.back());
+  blocks.Run([&](std::size_t b) {
+    double* positions = out.Positions.data() + 3 * at[b];
+    double* valeurs = out.Valeurs.data() + 2 * at[b];
+    double* normales = out.Normales.data() + 3 * at[b];
+    for (std::size_t i = first + blocks.From(b); i < first + blocks.To(b); ++i) {
+      if (pris_[i]) continue;
+      pris_[i] = 1;
+      const double* p = &packed_[9 * i];
+      *positions++ = p[3], *positions++ = p[4], *positions++ = p[5];
+      *valeurs++ = p[1], *valeurs++ = p[2];
+      *normales++ = p[6], *normales++ = p[7], *normales++ = p[8];
+    }
+  });
 }
 
 }  // namespace vx::rendering

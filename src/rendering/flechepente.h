@@ -67,7 +67,7 @@ class TFlechesPente {
   // unit normal, packed so that the classes read no triangle record.
   std::vector<double> packed_;
   std::vector<double> pentesListe_;  // Pente of every triangle, in list order
-  std::vector<bool> pris_;
+  std::vector<std::uint8_t> pris_;  // bytes, so that blocks of the list mark theirs side by side
 };
 
 }  // namespace vx::rendering

@@ -64,6 +64,10 @@ TPanneauModeles::TPanneauModeles(vcl::TForm& form, vcl::TComponent* parent, cons
   TVModeles->OnGetSwatch = [this](vcl::TVirtualStringTree&, vcl::PVirtualNode node, int column, vcl::TColor& colour) {
     if (Count() > 0 && column == ColourColumn()) colour = ui::AciColor(RowColour(node));
   };
+  TVModeles->OnGetBackground = [this](vcl::TVirtualStringTree&, vcl::PVirtualNode node, int column,
+                                      vcl::TColor& colour) {
+    if (Count() > 0) colour = CellBackground(node, column);
+  };
   TVModeles->OnChecked = [this](vcl::TVirtualStringTree&, vcl::PVirtualNode node) { GridChecked(node); };
   TVModeles->OnNodeClick = [this](vcl::TVirtualStringTree&, vcl::PVirtualNode node, int column) {
     GridClick(node, column);
@@ -381,6 +385,11 @@ std::optional<std::string> TPanneauModelesCouleur::AskNewName(const std::string&
 
 std::shared_ptr<vcl::IVTEditLink> TPanneauModelesCouleur::CreateEditor(int) {
   return std::make_shared<TDecoupeEditLink>(*this, Retired());
+}
+
+vcl::TColor TPanneauModelesCouleur::CellBackground(int, int column) const {
+  if (column != 3 && column != 4) return vcl::clDefault;
+  return BornesEditables ? vcl::clWhite : vcl::clBtnFace;
 }
 
 std::string TPanneauModelesCouleur::CellText(int row, int column) const {

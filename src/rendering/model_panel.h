@@ -82,6 +82,8 @@ class TPanneauModeles {
   virtual void SetRowColour(int row, std::int32_t index) = 0;
   virtual int ColourColumn() const = 0;
   virtual bool Editable(int column) const = 0;
+  // The fill behind a cell; clDefault leaves the grid's own.
+  virtual vcl::TColor CellBackground(int /*row*/, int /*column*/) const { return vcl::clDefault; }
   virtual std::shared_ptr<vcl::IVTEditLink> CreateEditor(int column) = 0;
   virtual std::string CellText(int row, int column) const = 0;
   // After the grid shows the current model again.
@@ -191,6 +193,9 @@ class TPanneauModelesCouleur : public TPanneauModeles, public TDecoupeTarget {
   void SetRowColour(int row, std::int32_t index) override;
   int ColourColumn() const override { return 2; }
   bool Editable(int column) const override { return column == 1 || ((column == 3 || column == 4) && BornesEditables); }
+  // The class bounds are white while the user may edit them, and grey
+  // (button face) while a distribution computes them.
+  vcl::TColor CellBackground(int row, int column) const override;
   std::shared_ptr<vcl::IVTEditLink> CreateEditor(int column) override;
   std::string CellText(int row, int column) const override;
 

@@ -88,17 +88,27 @@ TEST_F(DisplayRenderTest, TheSlopeArrowDialogSwitchesDistributions) {
   presenter_->WhenShown([&](TForm& f, QWidget& window) {
     auto& d = dynamic_cast<rendering::TfrmFlechePente&>(f);
     auto* t = static_cast<QTreeWidget*>(W(d.Panneau->TVModeles));
+    // The bound columns are white while they can be typed and grey while a
+    // distribution computes them; the colour column keeps the grid's own.
+    const auto fill = [t](int row, int col) { return t->topLevelItem(row)->background(col).color(); };
+    const QColor white(Qt::white), face(0xF0, 0xF0, 0xF0);
     Shot(window, "rendering_fleches_libre");
+    EXPECT_EQ(fill(0, 3), white);
+    EXPECT_EQ(fill(9, 4), white);
+    EXPECT_EQ(t->topLevelItem(0)->background(2).style(), Qt::NoBrush);
     const std::string libreEnd = t->topLevelItem(0)->text(4).toStdString();
     ClickBox(W(d.rbQuant));
     platform::qt::ProcessEvents();
     EXPECT_TRUE(d.rbQuant->Checked());
     EXPECT_NE(t->topLevelItem(0)->text(4).toStdString(), libreEnd);
     EXPECT_FALSE(W(d.pcent)->isEnabled());
+    EXPECT_EQ(fill(0, 3), face);
+    EXPECT_EQ(fill(9, 4), face);
     Shot(window, "rendering_fleches_quantile");
     ClickBox(W(d.rbInterv));
     platform::qt::ProcessEvents();
     EXPECT_TRUE(W(d.pcent)->isEnabled());
+    EXPECT_EQ(fill(4, 4), face);
     Shot(window, "rendering_fleches_intervalles");
     static_cast<QLineEdit*>(W(d.calque))->setText("FLECHES");
     platform::qt::ProcessEvents();

@@ -121,6 +121,45 @@ TEST(ColorationClasses, ARealSizedModelsClassesAreExactClippingsThatAddUpToTheMo
   EXPECT_NEAR(total, modelArea, 1e-9 * modelArea);
 }
 
+// Classes wide enough to be cut in several blocks, on a smooth model and on
+// one whose altitudes are whole metres, where the class planes (whole metres
+// too) pass through vertices and pieces flat in plan are dropped: the
+// pieces must still be those of the literal walk, in its order.
+TEST(ColorationClasses, WideClassesGiveTheLiteralPiecesWhereverPiecesAreDropped) {
+  for (const bool wholeMetres : {false, true}) {
+    SCOPED_TRACE(wholeMetres ? "whole metres" : "smooth");
+    std::vector<Tri> tris = RoughTerrain(400, 4000, 5);
+    if (wholeMetres) {
+      for (Tri& t : tris) {
+        for (auto& p : t) p[2] = std::round(p[2]);
+      }
+    }
+    TColoration c = Altitudes(tris);
+    const double half = std::round((c.Haut - c.Bas) / 2);
+    for (std::size_t k = 0; k < kNbClasses; ++k) {
+      c.Debuts[k] = c.Bas + 2.0 * static_cast<double>(k);
+      c.Fins[k] = c.Debuts[k] + half;
+    }
+    std::array<bool, kNbClasses> all{};
+    all.fill(true);
+    c.Classes(all);
+    std::size_t onPlanes = 0;
+    for (int k = 0; k < kNbClasses; ++k) {
+      SCOPED_TRACE(k);
+      const double zs = c.Debuts[static_cast<std::size_t>(k)], ze = c.Fins[static_cast<std::size_t>(k)];
+      TPieces fast, literal;
+      c.Classe(k, fast);
+      oracles::ClasseAltitudeLiteral(c.Triangles, zs, ze, literal);
+      ASSERT_GT(NbPieces(literal), 100000);
+      ASSERT_EQ(fast, literal);
+      for (const TUnTriangle& t : c.Triangles.Items()) {
+        for (const auto& p : t.Pts) onPlanes += p.z == zs || p.z == ze ? 1 : 0;
+      }
+    }
+    if (wholeMetres) EXPECT_GT(onPlanes, 10000u);
+  }
+}
+
 TEST(ColorationClasses, SlopeClassesTakeWholeTrianglesAndABoundBelongsToTheClassStartingThere) {
   // Planes z = s * x with slopes 0.10, 0.20 (on the bound 20 %), 0.30.
   std::vector<Tri> tris;

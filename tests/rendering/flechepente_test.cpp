@@ -132,6 +132,47 @@ TEST(FlechesClasses, ASlopeOnAClassEndBelongsToThatClassAndOnlyThere) {
   EXPECT_EQ(a.Count(), 3);
 }
 
+// Classes large enough to be handed out in several blocks, some overlapping
+// (bounds typed freely): each class gets, in slope order, exactly the
+// triangles of its range that no earlier class took.
+TEST(FlechesClasses, LargeOverlappingClassesHandOutEachTriangleOnceInSlopeOrder) {
+  const std::vector<Tri> tris = RoughTerrain(400, 4000, 9);
+  TFlechesPente run(ListOf(tris, geometry::CompareTrianglesPente));
+  const std::vector<double>& P = run.Pentes;
+  const auto at = [&](double share) { return P[static_cast<std::size_t>(share * static_cast<double>(P.size() - 1))] * 100; };
+  // Class 1 takes the gentler half, class 2 overlaps it, the others follow.
+  std::vector<std::pair<double, double>> bounds = {{at(0), at(0.5)}, {at(0.3), at(0.8)}, {at(0.8), at(0.9)}};
+  while (bounds.size() < kNbClasses) bounds.push_back({at(0.9), at(1)});
+  std::vector<std::uint8_t> taken(static_cast<std::size_t>(run.Triangles.Count()), 0);
+  std::size_t total = 0;
+  for (int k = 0; k < kNbClasses; ++k) {
+    SCOPED_TRACE(k);
+    const auto [ps, pe] = bounds[static_cast<std::size_t>(k)];
+    TFlechesClasse got;
+    run.Classe(k, ps, pe, got);
+    std::vector<double> positions, valeurs, normales;
+    const double lo = ps / 100 - 0.000001, hi = pe / 100 + 0.000001 + (k == kNbClasses - 1 ? 1 : 0);
+    for (std::int32_t i = 0; i < run.Triangles.Count(); ++i) {
+      const geometry::TUnTriangle& t = run.Triangles[i];
+      if (t.Pente > hi) break;
+      if (!(lo <= t.Pente && t.Pente < hi) || taken[static_cast<std::size_t>(i)]) continue;
+      taken[static_cast<std::size_t>(i)] = 1;
+      const geometry::TUnPoint3D c = geometry::TriangleCentre(t);
+      const geometry::TVecteur3D n = geometry::TriangleNormal(t);
+      positions.insert(positions.end(), {c.x, c.y, c.z});
+      valeurs.insert(valeurs.end(), {t.Pente0, t.AngRad});
+      normales.insert(normales.end(), {n.x, n.y, n.z});
+    }
+    if (k == 0) ASSERT_GT(got.Count(), 100000);
+    ASSERT_EQ(got.Positions, positions);
+    ASSERT_EQ(got.Valeurs, valeurs);
+    ASSERT_EQ(got.Normales, normales);
+    total += static_cast<std::size_t>(got.Count());
+  }
+  EXPECT_EQ(total, static_cast<std::size_t>(std::count_if(run.Triangles.Items().begin(), run.Triangles.Items().end(),
+                                                         [](const auto& t) { return std::isfinite(t.Pente); })));
+}
+
 // --- Through the dispatcher -------------------------------------------------------------
 
 class FlechesCommand : public InstalledEngine {
@@ -289,6 +330,47 @@ TEST_F(FlechesCommand, RadioButtonsAndTheUpDownRecomputeTheClasses) {
   const TRepartition q = RepartitionQuantile(reference.Pentes);
   EXPECT_EQ(Doubles(host::Session().AXPoints), std::vector<double>(q.Debuts.begin(), q.Debuts.end()));
   EXPECT_EQ(*Reg().ReadString(host::SectionKey("fpentes"), "rbQuant"), "1");
+}
+
+// The bound columns are grey while a distribution computes them and white
+// while the user may type them; the other columns keep the grid's colour.
+TEST_F(FlechesCommand, TheBoundColumnsAreGreyUnlessTheDistributionIsFree) {
+  host::Session().AXPoints = TriangleArray(Planes(Hundred()));
+  struct Seen {
+    const char* radio;
+    platform::vcl::TColor start, end, colour, name;
+  };
+  std::vector<Seen> seen;
+  const auto look = [&](const char* radio) {
+    return [&seen, radio](TForm& f) {
+      auto& tree = *dynamic_cast<TfrmFlechePente&>(f).Panneau->TVModeles;
+      for (int row : {0, 9}) {
+        seen.push_back({radio, tree.GetBackground(row, 3), tree.GetBackground(row, 4), tree.GetBackground(row, 2),
+                        tree.GetBackground(row, 0)});
+      }
+    };
+  };
+  Script s;
+  s.Dialog("frmFlechePente")
+      .Click("rbInterv")
+      .Call(look("rbInterv"))
+      .Click("rbLibre")
+      .Call(look("rbLibre"))
+      .Click("rbQuant")
+      .Call(look("rbQuant"))
+      .Click("btAnnule");
+  Use(std::move(s));
+  host::lance("200");
+  ASSERT_EQ(seen.size(), 6u);
+  for (const Seen& v : seen) {
+    SCOPED_TRACE(v.radio);
+    const platform::vcl::TColor bound =
+        std::string(v.radio) == "rbLibre" ? platform::vcl::clWhite : platform::vcl::clBtnFace;
+    EXPECT_EQ(v.start, bound);
+    EXPECT_EQ(v.end, bound);
+    EXPECT_EQ(v.colour, platform::vcl::clDefault);
+    EXPECT_EQ(v.name, platform::vcl::clDefault);
+  }
 }
 
 TEST_F(FlechesCommand, AnActiveClassThatDoesNotStartBelowItsEndIsRefused) {

@@ -1024,6 +1024,8 @@ void FormWindow::SyncTree(vcl::TVirtualStringTree& tree) {
       item->setIcon(col, image >= 0 && tree.Images() ? QIcon(NamedPixmap(tree.Images()->ImageName(image))) : QIcon());
       const vcl::TColor fg = tree.GetTextColor(row, col);
       item->setForeground(col, fg == vcl::clDefault ? t->palette().brush(QPalette::Text) : QBrush(ToQColor(fg)));
+      const vcl::TColor bg = tree.GetBackground(row, col);
+      item->setBackground(col, bg == vcl::clDefault ? QBrush() : QBrush(ToQColor(bg)));
     }
   }
   if (tree.FocusedNode() >= 0 && tree.FocusedNode() < count) {

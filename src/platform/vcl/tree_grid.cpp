@@ -170,6 +170,12 @@ TColor TVirtualStringTree::GetTextColor(PVirtualNode node, int column) {
   return colour;
 }
 
+TColor TVirtualStringTree::GetBackground(PVirtualNode node, int column) {
+  TColor colour = clDefault;
+  if (OnGetBackground && node >= 0 && node < RootNodeCount()) OnGetBackground(*this, node, column, colour);
+  return colour;
+}
+
 bool TVirtualStringTree::EditNode(PVirtualNode node, int column) {
   if (node < 0 || node >= RootNodeCount() || column < 0 || column >= static_cast<int>(columns_.size())) {
     return false;

@@ -98,6 +98,7 @@ class TVirtualStringTree : public TComponent {
   int GetImageIndex(PVirtualNode node, int column);  // -1: none
   TColor GetSwatch(PVirtualNode node, int column);   // clDefault: no swatch
   TColor GetTextColor(PVirtualNode node, int column);
+  TColor GetBackground(PVirtualNode node, int column);  // clDefault: the grid's own
 
   // In-place editing. EditNode asks OnEditing, then OnCreateEditor for a
   // link, prepares and begins it; false when no edit started.
@@ -114,6 +115,8 @@ class TVirtualStringTree : public TComponent {
   // A colour here makes the cell a swatch: framed in black, filled with it.
   std::function<void(TVirtualStringTree& Sender, PVirtualNode Node, int Column, TColor& Swatch)> OnGetSwatch;
   std::function<void(TVirtualStringTree& Sender, PVirtualNode Node, int Column, TColor& TextColor)> OnGetTextColor;
+  // The colour a cell is filled with behind its text (and around a swatch).
+  std::function<void(TVirtualStringTree& Sender, PVirtualNode Node, int Column, TColor& Background)> OnGetBackground;
   std::function<void(TVirtualStringTree& Sender, PVirtualNode Node)> OnInitNode;
   std::function<void(TVirtualStringTree& Sender, PVirtualNode Node, int Column)> OnFocusChanged;
   std::function<void(TVirtualStringTree& Sender, PVirtualNode Node)> OnChecked;
