@@ -329,8 +329,17 @@ class Drawing:
         so that a CAD program's zoom to extents shows the drawing."""
         from ezdxf import bbox
 
-        box = bbox.extents(self.msp, fast=True)
-        lows, highs = [], []
+        lows, highs, other = [], [], []
+        # ezdxf's bounding boxes take milliseconds an entity; the kinds a
+        # survey drawing holds by the thousand are read here directly.
+        for e in self.msp:
+            pts = _corner_points(e)
+            if pts is None:
+                other.append(e)
+            elif len(pts):
+                lows.append(pts.min(axis=0))
+                highs.append(pts.max(axis=0))
+        box = bbox.extents(other, fast=True)
         if box.has_data:
             lows.append(np.asarray(box.extmin, dtype=np.float64))
             highs.append(np.asarray(box.extmax, dtype=np.float64))
@@ -397,6 +406,32 @@ class Drawing:
             raise
         _sync_folder(folder)
         return target, backup
+
+
+def _corner_points(e):
+    """The (n, 3) world points that bound a POINT, LINE, 3DFACE, 3D
+    POLYLINE or straight LWPOLYLINE in the plan; None for any other entity
+    (or one in another plane, or with arcs), whose box ezdxf works out."""
+    kind = e.dxftype()
+    try:
+        if kind == "LWPOLYLINE":
+            if tuple(e.dxf.get("extrusion", (0.0, 0.0, 1.0))) != (0.0, 0.0, 1.0):
+                return None
+            rows = np.frombuffer(e.lwpoints.values, dtype=np.float64).reshape(-1, 5)
+            if np.any(rows[:, 4] != 0):
+                return None  # bulges: arcs reach beyond their vertices
+            return np.column_stack([rows[:, :2], np.full(len(rows), float(e.dxf.elevation))])
+        if kind == "POINT":
+            return np.asarray([e.dxf.location], dtype=np.float64)
+        if kind == "LINE":
+            return np.asarray([e.dxf.start, e.dxf.end], dtype=np.float64)
+        if kind == "3DFACE":
+            return np.asarray([e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3], dtype=np.float64)
+        if kind == "POLYLINE" and e.is_3d_polyline:
+            return np.asarray([v.dxf.location for v in e.vertices], dtype=np.float64).reshape(-1, 3)
+    except (AttributeError, TypeError, ValueError, ezdxf.DXFError):
+        return None
+    return None
 
 
 # The lineweights a drawing can hold, in hundredths of a millimetre.

@@ -145,3 +145,24 @@ def test_the_language_kept_for_good_is_an_edition_the_engine_ships(run_vexmont, 
         assert store.key(PRODUCT_KEY).text("langue") == "en"
     finally:
         store.write(PRODUCT_KEY, "langue", before)
+
+
+def test_the_extents_on_save_are_those_ezdxf_finds_for_every_kind_of_entity(tmp_path):
+    from ezdxf import bbox
+
+    d = Drawing.new(tmp_path / "mix.dxf")
+    msp = d.msp
+    msp.add_point((3, -4, 12))
+    msp.add_line((0, 0, 0), (10, 2, 1))
+    msp.add_3dface([(1, 1, 1), (2, 1, 5), (2, 3, 1), (2, 3, 1)])
+    msp.add_polyline3d([(0, 0, 0), (-5, 7, 30)])
+    msp.add_lwpolyline([(0, 20), (4, 20)], dxfattribs={"elevation": 7.0})
+    msp.add_lwpolyline([(0, 30, 0, 0, 1.0), (4, 30)], format="xyseb")  # a half circle below its chord
+    msp.add_lwpolyline([(50, 1), (60, 2)], dxfattribs={"extrusion": (0, 0, -1), "elevation": 2.0})
+    msp.add_circle((20, -10), 3)
+    msp.add_text("note", dxfattribs={"insert": (-20, 5), "height": 2})
+    d.save()
+    doc = ezdxf.readfile(d.path)
+    expected = bbox.extents(doc.modelspace())
+    np.testing.assert_allclose(doc.header["$EXTMIN"], expected.extmin, atol=1e-9)
+    np.testing.assert_allclose(doc.header["$EXTMAX"], expected.extmax, atol=1e-9)
