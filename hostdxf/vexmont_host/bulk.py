@@ -180,17 +180,21 @@ class BulkDrawing(Drawing):
         dxf, _ = self.look(layer, colour, own_colour=own_colour)
         self._new.append((layer, dxf, c))
 
-    def _kept_coordinates(self):
-        """The (n, 3) coordinates of what is written as text: the points and
-        faces kept, the new faces and flat polylines."""
+    def _kept_bounds(self):
+        """The lowest and highest corners (as rows of an (n, 3) array) of what
+        is written as text: the points and faces kept, the new faces and
+        flat polylines."""
         alive = self._alive
         parts = [self._coords[alive & (self._kinds == POINT), :3],
                  self._coords[alive & (self._kinds == FACE)].reshape(-1, 3)]
         parts += [corners.reshape(-1, 3) for _, _, corners in self._new]
-        for line in self._lines:
-            xy, z = line[4], line[5]
-            parts.append(np.column_stack([xy, np.full(len(xy), z)]))
-        return np.concatenate([p.reshape(-1, 3) for p in parts])
+        rows = [r for p in parts if len(p) for r in (p.min(axis=0), p.max(axis=0))]
+        drawn = [line for line in self._lines if len(line[4])]
+        if drawn:
+            xy = np.concatenate([line[4] for line in drawn])
+            z = np.array([line[5] for line in drawn])
+            rows += [np.append(xy.min(axis=0), z.min()), np.append(xy.max(axis=0), z.max())]
+        return np.asarray(rows, dtype=np.float64).reshape(-1, 3)
 
     def _write(self, out):
         # The new faces' handles first, so that the header's handle seed
@@ -203,7 +207,7 @@ class BulkDrawing(Drawing):
             named.append((layer, colour, corners, first))
         first_line = int(str(handles), 16)
         handles.reset("%X" % (first_line + len(self._lines)))
-        self.update_extents(self._kept_coordinates())
+        self.update_extents(self._kept_bounds())
         buffer = io.StringIO()
         self.doc.write(buffer)
         text = buffer.getvalue()
