@@ -487,15 +487,29 @@ void AppendNumber(std::string& out, double v) {
 // The text of 3DFACE entities for the model space of an R2000+ drawing:
 // corners (n, 3, 3), each triangle's third corner repeated as its fourth;
 // handles from first_handle on, in hexadecimal as DXF writes them.
+// The colour tag is left out for BYLAYER (256), the lineweight tag for
+// BYLAYER (-1), as a CAD program writes them.
+void AppendLook(std::string& out, int colour, int lineweight) {
+  if (colour != 256) out += " 62\n" + std::to_string(colour) + "\n";
+  if (lineweight != -1) out += "370\n" + std::to_string(lineweight) + "\n";
+}
+
+void CheckLook(int colour, int lineweight) {
+  if (colour < 0 || colour > 256) throw py::value_error("the colour must be a colour index from 0 to 256");
+  if (lineweight < -3 || lineweight > 211) throw py::value_error("the lineweight must be from -3 to 211");
+}
+
 py::bytes FormatFaces(const py::array_t<double, py::array::c_style | py::array::forcecast>& corners,
-                      std::uint64_t first_handle, const std::string& owner, const std::string& layer, int colour) {
+                      std::uint64_t first_handle, const std::string& owner, const std::string& layer, int colour,
+                      int lineweight) {
+  CheckLook(colour, lineweight);
   if (corners.ndim() != 3 || corners.shape(1) != 3 || corners.shape(2) != 3) {
     throw py::value_error("the corners must be an array (n, 3, 3)");
   }
   const auto n = static_cast<std::size_t>(corners.shape(0));
   const double* c = corners.data();
   std::string head = "330\n" + owner + "\n100\nAcDbEntity\n  8\n" + layer + "\n";
-  if (colour != 256) head += " 62\n" + std::to_string(colour) + "\n";
+  AppendLook(head, colour, lineweight);
   head += "100\nAcDbFace\n";
   static const char* const kCodes[12] = {" 10\n", " 20\n", " 30\n", " 11\n", " 21\n", " 31\n",
                                          " 12\n", " 22\n", " 32\n", " 13\n", " 23\n", " 33\n"};
@@ -525,10 +539,12 @@ py::bytes FormatFaces(const py::array_t<double, py::array::c_style | py::array::
 }
 
 // The text of one LWPOLYLINE of the model space of an R2000+ drawing,
-// through the plan points xy (n, 2) at one elevation, of constant width.
+// through the plan points xy (n, 2) at one elevation, of constant width
+// (drawing units) and lineweight (hundredths of a millimetre).
 py::bytes FormatPolyline(const py::array_t<double, py::array::c_style | py::array::forcecast>& xy, std::uint64_t handle,
                          const std::string& owner, const std::string& layer, int colour, bool closed, double width,
-                         double elevation) {
+                         double elevation, int lineweight) {
+  CheckLook(colour, lineweight);
   if (xy.ndim() != 2 || xy.shape(1) != 2) throw py::value_error("the vertices must be an array (n, 2)");
   const auto n = static_cast<std::size_t>(xy.shape(0));
   const double* p = xy.data();
@@ -544,7 +560,7 @@ py::bytes FormatPolyline(const py::array_t<double, py::array::c_style | py::arra
   out += "  0\nLWPOLYLINE\n  5\n";
   out.append(hex, h);
   out += "\n330\n" + owner + "\n100\nAcDbEntity\n  8\n" + layer + "\n";
-  if (colour != 256) out += " 62\n" + std::to_string(colour) + "\n";
+  AppendLook(out, colour, lineweight);
   out += "100\nAcDbPolyline\n 90\n" + std::to_string(n) + "\n 70\n" + std::string(closed ? "1" : "0") + "\n";
   if (width != 0) {
     out += " 43\n";
@@ -569,7 +585,7 @@ void RegisterDxfScan(py::module_& m) {
   m.def("scan_dxf_entities", &ScanEntities, py::arg("data"), py::arg("start"), py::arg("end"),
         py::arg("polylines") = false, py::arg("parts") = 0);
   m.def("format_dxf_faces", &FormatFaces, py::arg("corners"), py::arg("first_handle"), py::arg("owner"),
-        py::arg("layer"), py::arg("colour"));
+        py::arg("layer"), py::arg("colour"), py::arg("lineweight") = -1);
   m.def("format_dxf_polyline", &FormatPolyline, py::arg("xy"), py::arg("handle"), py::arg("owner"), py::arg("layer"),
-        py::arg("colour"), py::arg("closed"), py::arg("width"), py::arg("elevation"));
+        py::arg("colour"), py::arg("closed"), py::arg("width"), py::arg("elevation"), py::arg("lineweight") = -1);
 }

@@ -24,7 +24,7 @@ import numpy as np
 
 from . import progress
 from .colours import to_dxf
-from .drawing import Drawing, Face, Layer, Polyline
+from .drawing import Drawing, Face, Layer, Polyline, lineweight_of
 
 try:
     from _vexmont_exchange import format_dxf_faces, format_dxf_polyline, scan_dxf_entities
@@ -127,7 +127,7 @@ class BulkDrawing(Drawing):
         drawing._used = list(used)
         drawing._alive = np.ones(len(kinds), dtype=bool)
         drawing._new = []  # (layer, dxf colour, corners (n, 3, 3))
-        drawing._lines = []  # flat polylines: (layer, dxf colour, width, closed, xy (n, 2), elevation)
+        drawing._lines = []  # flat polylines: (layer, dxf colour, width, closed, xy (n, 2), elevation, lineweight)
         drawing._kept_lines = _KeptLines(*scanned[7]) if lines else None
         if lines and (kinds == LINE).any():
             # A dashed layer is drawn dashed by the full reader only.
@@ -238,19 +238,36 @@ class BulkDrawing(Drawing):
             raise ValueError("a flat polyline needs all its vertices at one altitude")
         if not (np.isfinite(pts).all() and np.isfinite(width)):
             raise ValueError("a polyline vertex or width is not a finite number")
-        self.ensure_layer(layer)
-        self._lines.append((layer, to_dxf(colour), float(width), bool(closed), np.ascontiguousarray(pts[:, :2]), z))
+        # The width is drawn as a lineweight, as Drawing.add_polyline does.
+        dxf, weight = self.look(layer, colour, lineweight_of(width))
+        self._lines.append((layer, dxf, 0.0, bool(closed), np.ascontiguousarray(pts[:, :2]), z, weight))
         return None
 
-    def add_face(self, corners, layer, colour=0):
-        self.add_faces(np.asarray(corners, dtype=np.float64).reshape(1, 3, 3), layer, colour)
+    def add_face(self, corners, layer, colour=0, own_colour=False):
+        self.add_faces(np.asarray(corners, dtype=np.float64).reshape(1, 3, 3), layer, colour, own_colour)
 
-    def add_faces(self, corners, layer, colour=0):
-        self.ensure_layer(layer)
+    def add_faces(self, corners, layer, colour=0, own_colour=False):
         c = np.asarray(corners, dtype=np.float64).reshape(-1, 3, 3)
         if not np.isfinite(c).all():
             raise ValueError("a face corner is not a finite number")
-        self._new.append((layer, to_dxf(colour), c))
+        dxf, _ = self.look(layer, colour, own_colour=own_colour)
+        self._new.append((layer, dxf, c))
+
+    def _kept_bounds(self):
+        """The lowest and highest corners (as rows of an (n, 3) array) of what
+        is written as text: the points and faces kept, the new faces and
+        flat polylines."""
+        alive = self._alive
+        parts = [self._coords[alive & (self._kinds == POINT), :3],
+                 self._coords[alive & (self._kinds == FACE)].reshape(-1, 3)]
+        parts += [corners.reshape(-1, 3) for _, _, corners in self._new]
+        rows = [r for p in parts if len(p) for r in (p.min(axis=0), p.max(axis=0))]
+        drawn = [line for line in self._lines if len(line[4])]
+        if drawn:
+            xy = np.concatenate([line[4] for line in drawn])
+            z = np.array([line[5] for line in drawn])
+            rows += [np.append(xy.min(axis=0), z.min()), np.append(xy.max(axis=0), z.max())]
+        return np.asarray(rows, dtype=np.float64).reshape(-1, 3)
 
     def _write(self, out):
         # The new faces' handles first, so that the header's handle seed
@@ -263,6 +280,7 @@ class BulkDrawing(Drawing):
             named.append((layer, colour, corners, first))
         first_line = int(str(handles), 16)
         handles.reset("%X" % (first_line + len(self._lines)))
+        self.update_extents(self._kept_bounds())
         buffer = io.StringIO()
         self.doc.write(buffer)
         text = buffer.getvalue()
@@ -279,8 +297,9 @@ class BulkDrawing(Drawing):
         for layer, colour, corners, ids in named:
             _write_faces(out, put, owner, layer, colour, corners, ids)
         batch = []
-        for k, (layer, colour, width, closed, xy, z) in enumerate(self._lines):
-            batch.append(format_dxf_polyline(xy, first_line + k, owner, layer, colour, closed, width, z))
+        for k, (layer, colour, width, closed, xy, z, weight) in enumerate(self._lines):
+            batch.append(format_dxf_polyline(xy, first_line + k, owner, layer, colour, closed, width, z,
+                                             lineweight=weight))
             if len(batch) >= 2000:
                 put(b"".join(batch))
                 batch.clear()
@@ -386,12 +405,12 @@ def face_triangles(drawing, layers):
     return np.concatenate([first, second])[order]
 
 
-def add_faces(drawing, corners, layer, colour=0):
+def add_faces(drawing, corners, layer, colour=0, own_colour=False):
     if isinstance(drawing, BulkDrawing):
-        drawing.add_faces(corners, layer, colour)
+        drawing.add_faces(corners, layer, colour, own_colour)
         return
     for triangle in np.asarray(corners).reshape(-1, 3, 3):
-        drawing.add_face(triangle, layer, colour)
+        drawing.add_face(triangle, layer, colour, own_colour)
 
 
 def count_on_layer(drawing, name):

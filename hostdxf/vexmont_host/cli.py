@@ -22,6 +22,11 @@ succeeded; the previous version is kept beside it as NAME.bak.
 Dialogs are real windows when a display is available. With --batch the
 choices you confirmed last time (kept in your settings store) are used
 without a window; "vexmont settings" shows them and changes them.
+
+The dialogs, their help pages and the engine's messages are in French or
+in English: --lang en (or fr) chooses for one run, before or after the
+command's name; the environment variable VEXMONT_LANG does the same for
+every run of a shell; "vexmont settings --set langue=en" chooses for good.
 """
 
 MAIN_EPILOG = """\
@@ -66,8 +71,9 @@ asks for an outline or for holes:
   the holes: one position inside each hole (--hole X,Y, repeated), or the
     points of a layer (--hole-layer). A hole must be closed by break lines.
 
-The engine writes its log beside the drawing (NAME_log.txt); if the dialog
-asks for the report, it is shown before the triangles are drawn.
+The engine writes its log beside the drawing (NAME_log.txt, in the
+Windows-1252 encoding with CR LF line ends); if the dialog asks for the
+report, it is shown before the triangles are drawn.
 """
 
 TRIANGULATE_EPILOG = """\
@@ -90,8 +96,12 @@ polylines, smoothed polylines (smoothed by the engine, or by this program
 as a curve through the vertices or as a spline framed by them) or splines,
 an altitude range, and whether the orders' layers are emptied first.
 
-Plain and engine-smoothed lines are drawn as flat polylines at their level,
-with the order's width; splines have no width.
+Plain and engine-smoothed lines are drawn as flat polylines at their level;
+the order's width (millimetres) is drawn as the nearest lineweight, and a
+layer the command creates takes the order's colour and lineweight (the
+lines are then BYLAYER). Until you choose a contour model, the model
+"vexmont" is used: index contours every 5 on CN_INDEX, the others every 1
+on CN_MINOR.
 """
 
 CONTOURS_EPILOG = """\
@@ -132,6 +142,32 @@ examples:
   vexmont settings 'courbes\\modeles'
   vexmont settings 'courbes\\modeles' --set "Survey 25/5=1|25.000|CN_MAJOR|1|0.500|1|5.000|CN_MINOR|8|0.000|0|1.000|cdn|3|0.000|0|1.000|cdn|4|0.000|0|1.000|cdn|5|0.000|"
 """
+
+
+from .settings import LANGUAGES  # noqa: E402 - the editions the engine ships
+
+
+def _take_lang(argv):
+    """--lang X (or --lang=X) taken out of argv wherever it stands; returns
+    (the language or None, the rest). A value that is not an edition is left
+    in place for the parser to refuse with its usage line."""
+    rest, lang, i = [], None, 0
+    while i < len(argv):
+        a = argv[i]
+        if a == "--":
+            rest += argv[i:]
+            break
+        if a == "--lang" and i + 1 < len(argv) and argv[i + 1] in LANGUAGES:
+            lang = argv[i + 1]
+            i += 2
+            continue
+        if a.startswith("--lang=") and a[7:] in LANGUAGES:
+            lang = a[7:]
+            i += 1
+            continue
+        rest.append(a)
+        i += 1
+    return lang, rest
 
 
 # The handler of each command, by its name; commands kept in modules of
@@ -196,6 +232,8 @@ def build_parser():
     )
     parser.add_argument("-q", "--quiet", action="store_true",
                         help="no progress on stderr (shown on a terminal for what takes over a second)")
+    parser.add_argument("--lang", choices=LANGUAGES,
+                        help="the language of the dialogs and messages for this run (before or after the command)")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", title="commands")
 
     tri = commands.add_parser(
@@ -407,6 +445,10 @@ def _contours(args):
 
     contour_options(session.settings, interval=args.interval, minor=args.minor, z_from=args.z_from, z_to=args.z_to,
                     smooth=args.smooth)
+    if args.interval is None:
+        from .options import default_contour_model
+
+        default_contour_model(session.settings)
     r = contours(args.drawing, faces_layer=args.faces_layer, output=args.output, session=session,
                  existing=args.existing)
     orders = ", ".join(f"{o.lines} at {o.interval:g} on {o.layer}" for o in r.orders) or "none"
@@ -545,7 +587,12 @@ def main(argv=None):
     # --quiet is taken wherever it stands, before the command or after it.
     quiet = any(a in ("-q", "--quiet") for a in argv)
     argv = [a for a in argv if a not in ("-q", "--quiet")]
+    lang, argv = _take_lang(argv)
     args = parser.parse_args(argv)
+    if lang:
+        # Read by the engine (and by this program's look-ups of its texts)
+        # when a command starts; the store keeps the user's own choice.
+        os.environ["VEXMONT_LANG"] = lang
     from . import progress
 
     progress.set_quiet(quiet)

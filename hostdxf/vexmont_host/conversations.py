@@ -489,7 +489,7 @@ def contour_entity(courbes):
 def _draw_contour(drawing, line, order, entity, density):
     closed = is_closed(line)
     if entity == "spline":
-        drawing.add_spline(line, order.layer, order.colour)
+        drawing.add_spline(line, order.layer, order.colour, order.width)
         return
     if entity == "fit":
         line = fit_through(line)

@@ -25,7 +25,7 @@ import ezdxf
 from ezdxf.lldxf import const as dxfconst
 
 from . import HostError
-from .colours import to_dxf
+from .colours import DXF_BYLAYER, to_dxf
 
 # A vertex of a spline-fit POLYLINE that only frames the curve.
 _FRAME_VERTEX = dxfconst.VTX_SPLINE_FRAME_CONTROL_POINT
@@ -216,17 +216,56 @@ class Drawing:
         ]
 
     # --- writing ---------------------------------------------------------
+    #
+    # What is drawn follows what a CAD user expects of a drawing: a layer
+    # this program creates takes the colour (and lineweight) of the first
+    # thing drawn on it, and an entity whose colour or lineweight is its
+    # layer's says BYLAYER instead of repeating it. Only a colour the
+    # settings give that differs from the layer's stays on the entity.
 
-    def ensure_layer(self, name):
-        if name not in self.doc.layers:
-            try:
-                self.doc.layers.add(name)
-            except (ezdxf.DXFError, ValueError) as e:
-                raise DrawingError(f"{name!r} is not a valid layer name: {e}") from None
+    def ensure_layer(self, name, colour=None, lineweight=None):
+        """The layer `name`, created when the drawing lacks it, then with the
+        DXF colour `colour` (1 to 255; white otherwise) and the lineweight
+        `lineweight` (hundredths of a millimetre; the default otherwise).
+        Returns True when it was created."""
+        if name in self.doc.layers:
+            return False
+        # ezdxf's keywords, not dxfattribs: its defaults would override those.
+        given = {}
+        if colour is not None and 0 < colour < 256:
+            given["color"] = colour
+        if lineweight is not None and lineweight >= 0 and self.doc.dxfversion > dxfconst.DXF12:
+            given["lineweight"] = lineweight
+        try:
+            self.doc.layers.add(name, **given)
+        except (ezdxf.DXFError, ValueError) as e:
+            raise DrawingError(f"{name!r} is not a valid layer name: {e}") from None
+        return True
 
-    def _attribs(self, layer, colour):
-        self.ensure_layer(layer)
-        return {"layer": layer, "color": to_dxf(colour)}
+    def look(self, layer, colour=0, lineweight=None, own_colour=False):
+        """(DXF colour, lineweight) of an entity drawn on `layer` in the
+        engine colour `colour` with the lineweight `lineweight` (None: the
+        layer's), the layer created as the conventions above say. With
+        `own_colour` the colour is the entity's meaning (a zone's class) and
+        stays on it. The lineweight is -1 (BYLAYER) unless it differs from
+        the layer's; a drawing before R2000 has none (also -1)."""
+        dxf = to_dxf(colour)
+        created = self.ensure_layer(layer, None if own_colour else dxf, lineweight)
+        if self.doc.dxfversion <= dxfconst.DXF12:
+            lineweight = None
+        entry = self.doc.layers.get(layer)
+        if not own_colour and 0 < dxf < 256 and abs(entry.dxf.color) == dxf:
+            dxf = DXF_BYLAYER
+        if lineweight is None or lineweight < 0 or created or entry.dxf.get("lineweight", -3) == lineweight:
+            lineweight = -1
+        return dxf, lineweight
+
+    def _attribs(self, layer, colour, lineweight=None, own_colour=False):
+        dxf, weight = self.look(layer, colour, lineweight, own_colour)
+        attribs = {"layer": layer, "color": dxf}
+        if weight != -1:
+            attribs["lineweight"] = weight
+        return attribs
 
     def erase_layer(self, name):
         """Deletes every entity of the model space on this layer; returns how many."""
@@ -236,23 +275,26 @@ class Drawing:
             self.msp.delete_entity(e)
         return len(doomed)
 
-    def add_face(self, corners, layer, colour=0):
+    def add_face(self, corners, layer, colour=0, own_colour=False):
         """A 3DFACE on three corners (in this order); `colour` is an engine
         colour index (0 = the layer's colour, 256 = the block's)."""
         c = [tuple(float(v) for v in p) for p in corners]
         if len(c) != 3:
             raise ValueError("a face is drawn from three corners")
-        return self.msp.add_3dface([c[0], c[1], c[2], c[2]], dxfattribs=self._attribs(layer, colour))
+        return self.msp.add_3dface([c[0], c[1], c[2], c[2]],
+                                   dxfattribs=self._attribs(layer, colour, own_colour=own_colour))
 
     def add_polyline(self, points, layer, colour=0, width=0.0, closed=False, kind="lw"):
         """A polyline through `points` (n, 3).
 
         kind "lw": a flat polyline (LWPOLYLINE, or a 2D POLYLINE in an R12
-        drawing) at the altitude of its vertices, which must all share it;
-        `width` is its constant width. kind "3d": a 3D POLYLINE, which has no
-        width in a CAD program, so `width` is not used."""
+        drawing) at the altitude of its vertices, which must all share it.
+        kind "3d": a 3D POLYLINE. `width` is the pen width in millimetres of
+        the settings (a contour order's width): drawn as the lineweight that
+        comes nearest, since the drawing holds one (R2000 on); an R12 drawing
+        has none, and its flat polyline gets that constant width instead."""
         pts = np.asarray(points, dtype=np.float64).reshape(-1, 3)
-        attribs = self._attribs(layer, colour)
+        attribs = self._attribs(layer, colour, lineweight_of(width))
         if kind == "3d":
             return self.msp.add_polyline3d([tuple(p) for p in pts], close=closed, dxfattribs=attribs)
         if kind != "lw":
@@ -264,20 +306,56 @@ class Drawing:
         if self.doc.dxfversion <= dxfconst.DXF12:
             attribs.update(elevation=(0.0, 0.0, z), default_start_width=width, default_end_width=width)
             return self.msp.add_polyline2d(xy, close=closed, dxfattribs=attribs)
-        attribs.update(elevation=z, const_width=width)
+        attribs.update(elevation=z)
         return self.msp.add_lwpolyline(xy, format="xy", close=closed, dxfattribs=attribs)
 
-    def add_spline(self, points, layer, colour=0):
-        """A SPLINE through the fit points `points` (n, 3)."""
+    def add_spline(self, points, layer, colour=0, width=0.0):
+        """A SPLINE through the fit points `points` (n, 3), with the
+        lineweight of the pen width `width` (millimetres)."""
         if self.doc.dxfversion <= dxfconst.DXF12:
             raise DrawingError(f"{self.path} is an R12 drawing, which cannot hold splines")
         pts = [tuple(float(v) for v in p) for p in np.asarray(points, dtype=np.float64).reshape(-1, 3)]
-        return self.msp.add_spline(pts, dxfattribs=self._attribs(layer, colour))
+        return self.msp.add_spline(pts, dxfattribs=self._attribs(layer, colour, lineweight_of(width)))
 
     # --- saving ----------------------------------------------------------
 
     def _write(self, out):
+        self.update_extents()
         self.doc.write(out)
+
+    def update_extents(self, extra=None):
+        """$EXTMIN and $EXTMAX of the header from what the model space holds
+        (and the (n, 3) coordinates `extra` of entities kept outside ezdxf),
+        so that a CAD program's zoom to extents shows the drawing."""
+        from ezdxf import bbox
+
+        lows, highs, other = [], [], []
+        # ezdxf's bounding boxes take milliseconds an entity; the kinds a
+        # survey drawing holds by the thousand are read here directly.
+        for e in self.msp:
+            pts = _corner_points(e)
+            if pts is None:
+                other.append(e)
+            elif len(pts):
+                lows.append(pts.min(axis=0))
+                highs.append(pts.max(axis=0))
+        box = bbox.extents(other, fast=True)
+        if box.has_data:
+            lows.append(np.asarray(box.extmin, dtype=np.float64))
+            highs.append(np.asarray(box.extmax, dtype=np.float64))
+        if extra is not None and len(extra):
+            lows.append(extra.min(axis=0))
+            highs.append(extra.max(axis=0))
+        if not lows:
+            return
+        low, high = np.min(lows, axis=0), np.max(highs, axis=0)
+        if not (np.isfinite(low).all() and np.isfinite(high).all()):
+            return
+        low, high = tuple(float(v) for v in low), tuple(float(v) for v in high)
+        # ezdxf writes the header's extents from the model space layout's.
+        self.msp.reset_extents(low, high)
+        self.doc.header["$EXTMIN"] = low
+        self.doc.header["$EXTMAX"] = high
 
     def save(self, target=None):
         """Writes the drawing to `target` (default: the file it was read
@@ -328,6 +406,45 @@ class Drawing:
             raise
         _sync_folder(folder)
         return target, backup
+
+
+def _corner_points(e):
+    """The (n, 3) world points that bound a POINT, LINE, 3DFACE, 3D
+    POLYLINE or straight LWPOLYLINE in the plan; None for any other entity
+    (or one in another plane, or with arcs), whose box ezdxf works out."""
+    kind = e.dxftype()
+    try:
+        if kind == "LWPOLYLINE":
+            if tuple(e.dxf.get("extrusion", (0.0, 0.0, 1.0))) != (0.0, 0.0, 1.0):
+                return None
+            rows = np.frombuffer(e.lwpoints.values, dtype=np.float64).reshape(-1, 5)
+            if np.any(rows[:, 4] != 0):
+                return None  # bulges: arcs reach beyond their vertices
+            return np.column_stack([rows[:, :2], np.full(len(rows), float(e.dxf.elevation))])
+        if kind == "POINT":
+            return np.asarray([e.dxf.location], dtype=np.float64)
+        if kind == "LINE":
+            return np.asarray([e.dxf.start, e.dxf.end], dtype=np.float64)
+        if kind == "3DFACE":
+            return np.asarray([e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3], dtype=np.float64)
+        if kind == "POLYLINE" and e.is_3d_polyline:
+            return np.asarray([v.dxf.location for v in e.vertices], dtype=np.float64).reshape(-1, 3)
+    except (AttributeError, TypeError, ValueError, ezdxf.DXFError):
+        return None
+    return None
+
+
+# The lineweights a drawing can hold, in hundredths of a millimetre.
+LINEWEIGHTS = (0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211)
+
+
+def lineweight_of(width):
+    """The lineweight nearest to a pen width in millimetres; None for no
+    width (0: the layer's lineweight)."""
+    if width is None or not width > 0 or width != width:
+        return None
+    hundredths = width * 100.0
+    return min(LINEWEIGHTS[1:], key=lambda w: (abs(w - hundredths), w))
 
 
 def writable(path):

@@ -3,10 +3,12 @@ host reports a message of the engine in the words the user sees in its
 dialogs.
 
 The installation folder and the language are the product settings
-"installpath" and "langue"; the edition of a language other than French is
-lang/<langue>/language.lng there.
+"installpath" and "langue" (VEXMONT_LANG, when set, chooses the language of
+one run instead, as it does for the engine); the edition of a language other
+than French is lang/<langue>/language.lng there.
 """
 
+import os
 from pathlib import Path
 
 from .settings import PRODUCT_KEY, SettingsError
@@ -78,8 +80,9 @@ def load_texts(path):
 def language_file(settings):
     product = settings.key(PRODUCT_KEY)
     install = Path(product.text("installpath"))
-    langue = product.text("langue")
-    if langue and langue != "fr":
+    langue = os.environ.get("VEXMONT_LANG") or product.text("langue")
+    # The name becomes part of a path: a plain language code only.
+    if langue and langue != "fr" and langue.isascii() and langue.isalpha():
         edition = install / "lang" / langue / "language.lng"
         if edition.is_file():
             return edition

@@ -78,3 +78,26 @@ def contour_options(store, *, interval=None, minor=None, z_from=None, z_to=None,
     if smooth is not None:
         for name, value in zip(("entpol", "entpollis", "entspl", "lisimp", "lispl", "liint"), SMOOTHING[smooth]):
             store.write(key, name, value)
+
+
+# The contour model of a new installation, as the engine ships it: every
+# order on one layer "cdn".
+_INSTALLED_MODEL = ("Standard", "1|5.000|cdn|1|0.350|1|1.000|cdn|8|0.000|0|0.500|cdn|9|0.000|"
+                    "0|0.250|cdn|9|0.000|0|0.100|cdn|9|0.000|")
+
+
+def default_contour_model(store):
+    """Until the user has chosen a contour model (no "modele" in the contour
+    section, and the models are the installed ones, untouched), the contours
+    are drawn with the plain model of the same intervals, index and minor
+    contours each on its own layer, as a CAD user expects them. Returns the
+    model's name when it was chosen here, else None."""
+    key = section_key("courbes")
+    if store.section("courbes").text("modele").strip():
+        return None
+    models = store.key(section_key("courbes\\modeles")).values
+    if list(models.items()) != [_INSTALLED_MODEL] and models:
+        return None
+    store.write(section_key("courbes\\modeles"), PLAIN_MODEL, contour_model_text(5.0, 1.0))
+    store.write(key, "modele", PLAIN_MODEL)
+    return PLAIN_MODEL

@@ -44,6 +44,9 @@ def section_key(section):
     return PRODUCT_KEY + ("\\" + key if key else "")
 
 
+# The editions of the dialogs and messages the engine ships.
+LANGUAGES = ("fr", "en")
+
 FLAG_WORDS = {"1": "1", "0": "0", "yes": "1", "no": "0", "on": "1", "off": "0", "true": "1", "false": "0"}
 
 
@@ -53,6 +56,11 @@ def checked_value(name, current, value):
     Raises SettingsError with what is expected."""
     if not isinstance(current, str):
         return value
+    if name.casefold() == "langue":
+        code = value.strip().casefold()
+        if code not in LANGUAGES:
+            raise SettingsError(f"langue is the language of the dialogs: give {' or '.join(LANGUAGES)} (not {value!r})")
+        return code
     if current in ("0", "1") and (name[:2].casefold() in ("cb", "rb") or name.casefold() in _FLAGS):
         flag = FLAG_WORDS.get(value.strip().casefold())
         if flag is None:

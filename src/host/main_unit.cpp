@@ -1,6 +1,8 @@
 #include "host/main_unit.h"
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -169,7 +171,35 @@ std::string LanguageFile(const std::string& installPath, const std::string& lang
   return installPath + "/language.lng";
 }
 
+// The help pages of the edition: lang/<Langue>/help/<appname> when the
+// installation has that folder, else the installation's own (French) pages.
+std::string HelpFolder(const std::string& installPath, const std::string& langue, const std::string& appname) {
+  if (!langue.empty() && langue != "fr") {
+    const std::string edition = installPath + "/lang/" + langue + "/help/" + appname;
+    std::error_code ec;
+    if (std::filesystem::is_directory(edition, ec)) return edition;
+  }
+  return installPath + "/help/" + appname;
+}
+
 }  // namespace
+
+std::string InterfaceLanguage(const std::optional<std::string>& stored) {
+  // The environment chooses the language of one run (a host's --lang)
+  // without changing what the user keeps in the store.
+  if (const char* run = std::getenv("VEXMONT_LANG"); run && *run) {
+    const std::string code(run);
+    const bool plain = code.size() <= 8 && std::all_of(code.begin(), code.end(), [](unsigned char c) {
+      return std::islower(c) != 0;
+    });
+    // It becomes part of a path: nothing but a plain language code.
+    if (!plain) {
+      throw EngineError("VEXMONT_LANG=\"" + code + "\" is not a language code (write fr or en)");
+    }
+    return code;
+  }
+  return stored.value_or("");
+}
 
 std::string ResolveInstallPath(const std::optional<std::string>& installpath, const std::string& modulePath) {
   if (installpath && !installpath->empty()) return *installpath;
@@ -255,11 +285,11 @@ void PrepareDialogContext() {
   // A read-only store is read as it is; its missing key reads as empty.
   if (!store.ReadOnly()) store.CreateKey(kProductKey);
   const std::string appname = store.ReadString(kProductKey, "appname").value_or("");
-  const std::string langue = store.ReadString(kProductKey, "langue").value_or("");
+  const std::string langue = InterfaceLanguage(store.ReadString(kProductKey, "langue"));
   const std::string installPath =
       ResolveInstallPath(store.ReadString(kProductKey, "installpath"), platform::EngineModulePath());
   s.InstallPath = installPath;
-  s.HelpFile = installPath + "/help/" + appname;
+  s.HelpFile = HelpFolder(installPath, langue, appname);
   s.Langue = langue;
 
   // The old table goes first: a failed load leaves no table rather than a

@@ -60,4 +60,9 @@ void PrepareDialogContext();
 // neither is there.
 std::string ResolveInstallPath(const std::optional<std::string>& installpath, const std::string& modulePath);
 
+// The interface language: the environment variable VEXMONT_LANG when it is
+// set (one run in another language), else the stored "langue" setting.
+// Throws vx::EngineError for a VEXMONT_LANG that is not a plain language code.
+std::string InterfaceLanguage(const std::optional<std::string>& stored);
+
 }  // namespace vx::host

@@ -38,10 +38,12 @@ TfrmStats::TfrmStats() : TCommandForm("frmStats", " Vexmont - Statistiques du MN
   auto* g2 = Add<vcl::TGroupBox>(Body, "GroupBox2", " Numérotation des Faces  ", 473);
   numeroter = Add<vcl::TCheckBox>(g2, "numeroter", "Numéroter les Faces 3D", 474);
   Panel1 = Add<vcl::TPanel>(g2, "Panel1");
+  Panel1->SetLayout(vcl::TLayout::Column);
   Panel1->SetBevelOuter(vcl::TBevelCut::bvNone);
   calque = controls::LayerRow(*this, Panel1, "calque", "SpeedButton1", "Label2");
   cbDelCalq = Add<vcl::TCheckBox>(Panel1, "cbDelCalq", " Effacer le contenu du calque", 523);
   Panel3 = Add<vcl::TPanel>(g2, "Panel3");
+  Panel3->SetLayout(vcl::TLayout::Column);
   Panel3->SetBevelOuter(vcl::TBevelCut::bvNone);
   httxt = controls::NumberRow(*this, Panel3, "httxt", "Label3", "Taille du texte :", 252, 5, 1e-05, true, "0.00001");
   auto* g3 = Add<vcl::TGroupBox>(Body, "GroupBox3", " Fichier ", 475);

@@ -12,6 +12,8 @@ namespace {
 
 vcl::TPanel* Plain(vcl::TForm& form, vcl::TComponent* parent, const std::string& name) {
   auto* p = form.Add<vcl::TPanel>(parent, name);
+  // Its rows flow down the panel: they carry no positions of their own.
+  p->SetLayout(vcl::TLayout::Column);
   p->SetBevelOuter(vcl::TBevelCut::bvNone);
   return p;
 }

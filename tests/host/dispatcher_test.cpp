@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,57 @@ TEST_F(DispatcherTest, EnglishEditionIsPickedForLangueEn) {
   store_.Store().WriteString("Software\\Brenlow\\vexmont6", "langue", "en");
   host::lance("0");
   EXPECT_EQ(host::GetText(1), "one");
+}
+
+// VEXMONT_LANG for the length of a test.
+class ScopedLanguage {
+ public:
+  explicit ScopedLanguage(const char* value) { setenv("VEXMONT_LANG", value, 1); }
+  ~ScopedLanguage() { unsetenv("VEXMONT_LANG"); }
+};
+
+TEST_F(DispatcherTest, TheEnvironmentChoosesTheLanguageOfOneRunOverTheStore) {
+  std::filesystem::create_directories(install_ / "lang" / "en" / "help" / "vexmont6");
+  std::ofstream(install_ / "lang" / "en" / "language.lng") << "1 \"one\"\n";
+  {
+    ScopedLanguage en("en");
+    host::lance("0");
+    EXPECT_EQ(host::GetText(1), "one");
+    EXPECT_EQ(host::Session().Langue, "en");
+    EXPECT_EQ(host::Session().HelpFile, install_.string() + "/lang/en/help/vexmont6");
+  }
+  // The store still says French: the next run without the variable is French.
+  EXPECT_EQ(*store_.Store().ReadString("Software\\Brenlow\\vexmont6", "langue"), "fr");
+  host::lance("0");
+  EXPECT_EQ(host::GetText(1), "un");
+  EXPECT_EQ(host::Session().HelpFile, install_.string() + "/help/vexmont6");
+  store_.Store().WriteString("Software\\Brenlow\\vexmont6", "langue", "en");
+  {
+    ScopedLanguage fr("fr");
+    host::lance("0");
+    EXPECT_EQ(host::GetText(1), "un");
+  }
+}
+
+TEST_F(DispatcherTest, AnEditionWithoutHelpPagesShowsTheFrenchOnes) {
+  std::filesystem::create_directories(install_ / "lang" / "en");
+  std::ofstream(install_ / "lang" / "en" / "language.lng") << "1 \"one\"\n";
+  store_.Store().WriteString("Software\\Brenlow\\vexmont6", "langue", "en");
+  host::lance("0");
+  EXPECT_EQ(host::GetText(1), "one");
+  EXPECT_EQ(host::Session().HelpFile, install_.string() + "/help/vexmont6");
+}
+
+TEST_F(DispatcherTest, ALanguageThatIsNoPlainCodeIsRefused) {
+  for (const char* bad : {"../../etc", "en/x", "EN", "e n"}) {
+    ScopedLanguage lang(bad);
+    try {
+      host::lance("0");
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find("VEXMONT_LANG"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(DispatcherTest, ProgressCodesRoundHalvesToEvenAndCloseOnce) {

@@ -23,7 +23,10 @@ namespace vx::test {
 // language's fragments in name order.
 inline void JoinLanguage(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::vector<std::filesystem::path> fragments;
-  for (const auto& e : std::filesystem::directory_iterator(from)) fragments.push_back(e.path());
+  // Only the text fragments: an edition's folder also holds its help pages.
+  for (const auto& e : std::filesystem::directory_iterator(from)) {
+    if (e.path().extension() == ".lng") fragments.push_back(e.path());
+  }
   std::sort(fragments.begin(), fragments.end());
   std::filesystem::create_directories(to.parent_path());
   std::ofstream out(to, std::ios::binary);

@@ -104,7 +104,7 @@ def colour(path, *, by="altitude", faces_layer=None, output=None, session=None):
                             dxfattribs={"layer": layer, "color": colour_dxf},
                         ))
                     else:
-                        drawn.append(drawing.add_face(tri, layer, index))
+                        drawn.append(drawing.add_face(tri, layer, index, own_colour=True))
                 if s.flag("groupe") and drawn:
                     group = drawing.doc.groups.new()
                     group.set_data(drawn)

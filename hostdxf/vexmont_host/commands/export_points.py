@@ -15,7 +15,9 @@ HELP = """\
 Writes the distinct vertices of a terrain model (its 3D faces) to a text
 file, one point per line: a running number and the X, Y and Z coordinates
 as the dialog asks, separated by a space, a comma, a semicolon, "#" or "|".
-The file is replaced only once it is complete.
+The file is replaced only once it is complete. The engine writes it in the
+Windows-1252 encoding with CR LF line ends, as CAD programs' point readers
+expect.
 """
 
 

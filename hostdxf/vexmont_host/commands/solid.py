@@ -201,7 +201,7 @@ def solid(path, *, base=None, output=None, session=None):
 
         text = meshex.stl_dumps(everything) if export.suffix.lower() == ".stl" else meshex.obj_dumps(everything)
         tmp = export.with_name(export.name + ".tmp")
-        tmp.write_text(text)
+        tmp.write_text(text, encoding="utf-8")
         tmp.replace(export)
         result.saved = export
     else:

@@ -17,7 +17,7 @@ extents, lowest and highest altitude, total plan area, total surface area
 and the volume above each face's lowest corner. As the dialog asks, the
 faces are numbered on the drawing (a text at each face's centre) and a
 report with one line per face is written, by default next to the drawing
-as NAME_faces.txt.
+as NAME_faces.txt (written by the engine: Windows-1252, CR LF line ends).
 """
 
 

@@ -55,7 +55,8 @@ def draw_class(drawing, session, code, layer, colour, group=None):
     if count <= 0:
         return 0
     tris = np.asarray(session.engine.AXPoints, dtype=np.float64).reshape(-1, 3, 3)
-    made = [drawing.add_face(t, layer, colour) for t in tris]
+    # A zone's colour tells its class: it stays on each face.
+    made = [drawing.add_face(t, layer, colour, own_colour=True) for t in tris]
     if group is not None and made:
         g = drawing.doc.groups.new()
         g.extend(made)

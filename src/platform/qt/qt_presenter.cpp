@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <vector>
@@ -296,6 +297,13 @@ class DialogWidget : public QDialog {
 
 // --- One shown form ------------------------------------------------------------
 
+// A grid whose content widths the presenter reads to size its columns.
+class GridWidget : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  using QTreeWidget::sizeHintForColumn;
+};
+
 class FormWindow : public QObject, public vcl::FormObserver {
  public:
   FormWindow(TForm& form, bool modal) : form_(form), modal_(modal) {}
@@ -368,6 +376,7 @@ class FormWindow : public QObject, public vcl::FormObserver {
   // (Other: everything).
   void Sync(TComponent& c, vcl::TProp prop = vcl::TProp::Other);
   void SyncTree(vcl::TVirtualStringTree& tree);
+  void FitColumns(QTreeWidget& t, const vcl::TVirtualStringTree& tree);
   void PlaceEditors(vcl::TVirtualStringTree& tree);
   void SyncFocus();
   TComponent* ComponentAt(QObject* o) const;
@@ -705,7 +714,7 @@ QWidget* FormWindow::BuildWidget(TComponent& c, QWidget* parent) {
     }
     case TComponentKind::TreeGrid: {
       auto& tree = static_cast<vcl::TVirtualStringTree&>(c);
-      auto* t = new QTreeWidget(parent);
+      auto* t = new GridWidget(parent);
       t->setRootIsDecorated(false);
       t->setUniformRowHeights(true);
       t->setAllColumnsShowFocus(tree.FullRowSelect());
@@ -1033,9 +1042,32 @@ void FormWindow::SyncTree(vcl::TVirtualStringTree& tree) {
   } else {
     t->setCurrentItem(nullptr);
   }
+  FitColumns(*t, tree);
   t->viewport()->update();
   PlaceEditors(tree);
   --syncing_;
+}
+
+// The declared widths suit the texts of one language; in another a title
+// or a cell may need more. Each column gets at least what its title and
+// its cells take in the dialog's font (the model keeps its own widths, which
+// the user's resizing still changes), and the grid at least the width of
+// all its columns, so that the window grows instead of showing a scroll bar.
+void FormWindow::FitColumns(QTreeWidget& t, const vcl::TVirtualStringTree& tree) {
+  const auto& cols = tree.Columns();
+  int total = 0;
+  for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+    const int declared = cols[static_cast<std::size_t>(i)].Width;
+    const int title = tree.ShowHeader() ? t.header()->sectionSizeHint(i) : 0;
+    const int wanted = std::max({declared, title, static_cast<GridWidget&>(t).sizeHintForColumn(i)});
+    if (t.header()->sectionSize(i) < wanted) t.header()->resizeSection(i, wanted);
+    // What the columns need, not what they have: the last one stretches
+    // over whatever room the window gives it.
+    if (!t.header()->isSectionHidden(i)) total += wanted;
+  }
+  const int frame = 2 * t.frameWidth();
+  const int bar = t.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &t);
+  t.setMinimumWidth(total + frame + bar);
 }
 
 void FormWindow::PlaceEditors(vcl::TVirtualStringTree& tree) {

@@ -75,7 +75,9 @@ def test_a_saved_drawing_keeps_everything_and_its_handles_stay_unique(mixed, tmp
     assert kinds(msp) == sorted(expected)
     again = Drawing(doc, out)
     got = np.array([t for f in again.faces(["NEW"]) for t in f.triangles()])
-    assert np.array_equal(got, new) and all(e.dxf.color == 5 for e in msp.query("3DFACE[layer=='NEW']"))
+    # The new layer takes the faces' colour; they follow it.
+    assert np.array_equal(got, new) and all(e.dxf.color == 256 for e in msp.query("3DFACE[layer=='NEW']"))
+    assert doc.layers.get("NEW").dxf.color == 5
     assert msp.query("3DFACE[color==1]")[0].dxf.layer == "MNT"
     assert rows(again.points()) == rows(plain.points())
     # The point with its dictionary, and the quad, as they were.
@@ -228,3 +230,29 @@ def test_a_section_scanned_in_parts_gives_what_one_scan_gives(lined, mixed, tmp_
     with pytest.raises(ValueError) as many:
         bulk.scan_dxf_entities(bytes(data), start, end, parts=parts)
     assert str(one.value) == str(many.value)
+
+
+def test_new_lines_and_faces_written_as_text_carry_their_colour_and_lineweight(mixed, tmp_path):
+    import ezdxf
+
+    fast = bulk.BulkDrawing.open(mixed)
+    fast.doc.layers.add("CN", color=3, lineweight=25)
+    fast.add_polyline([(0, 0, 2), (1, 1, 2)], "CN", colour=3, width=0.25)  # as its layer: BYLAYER
+    fast.add_polyline([(0, 0, 4), (1, 1, 4)], "CN", colour=1, width=0.5)  # its own colour and lineweight
+    fast.add_polyline([(0, 0, 6), (1, 1, 6)], "CN2", colour=4, width=0.35)  # a new layer takes both
+    bulk.add_faces(fast, np.zeros((1, 3, 3)) + [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "ZONE", colour=6, own_colour=True)
+    out = tmp_path / "look.dxf"
+    fast.save(out)
+    doc = ezdxf.readfile(out)
+    looks = sorted((e.dxf.layer, e.dxf.elevation, e.dxf.color, e.dxf.lineweight, e.dxf.const_width)
+                   for e in doc.modelspace().query("LWPOLYLINE[layer=='CN' | layer=='CN2']"))
+    assert looks == [("CN", 2.0, 256, -1, 0.0), ("CN", 4.0, 1, 50, 0.0), ("CN2", 6.0, 256, -1, 0.0)]
+    assert (doc.layers.get("CN2").dxf.color, doc.layers.get("CN2").dxf.lineweight) == (4, 35)
+    assert [e.dxf.color for e in doc.modelspace().query("3DFACE[layer=='ZONE']")] == [6]
+    assert doc.layers.get("ZONE").dxf.color == 7
+    # The extents take in what was kept and written as text.
+    every = np.concatenate([fast._coords[fast._kinds == bulk.POINT, :3], fast._coords[fast._kinds == bulk.FACE].reshape(-1, 3)])
+    assert tuple(doc.header["$EXTMIN"]) == pytest.approx(tuple(np.minimum(every.min(axis=0), 0)))
+    assert tuple(doc.header["$EXTMAX"]) == pytest.approx(tuple(every.max(axis=0)))
+    auditor = doc.audit()
+    assert not auditor.errors

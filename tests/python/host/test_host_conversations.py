@@ -282,7 +282,10 @@ def test_contours_ask_each_active_order_in_turn_and_draw_its_lines(model_drawing
     square, open5 = by_layer["CN5"]  # the old line is gone
     assert square.closed and [tuple(p) for p in square.get_points("xy")] == [p[:2] for p in SQUARE[:-1]]
     assert not open5.closed and [tuple(p) for p in open5.get_points("xy")] == [p[:2] for p in OPEN5]
-    assert {(e.dxf.color, e.dxf.const_width, e.dxf.elevation) for e in (square, open5)} == {(256, 0.5, 5.0)}
+    # The order's width is the new layer's lineweight; the lines follow their layer.
+    assert {(e.dxf.color, e.dxf.const_width, e.dxf.lineweight, e.dxf.elevation) for e in (square, open5)} == {
+        (256, 0.0, -1, 5.0)}
+    assert Drawing.open(model_drawing).doc.layers.get("CN5").dxf.lineweight == 50
     (one,) = by_layer["CN1"]
     assert (one.dxf.color, one.dxf.elevation) == (0, 1.0)
     assert "CN2" not in by_layer

@@ -116,12 +116,17 @@ def test_written_entities_come_back_with_layer_colour_and_width(tmp_path):
     assert face.dxftype() == "3DFACE" and face.dxf.layer == "MNT" and face.dxf.color == 256  # the layer's colour
     assert [tuple(face.dxf.get(f"vtx{i}")) for i in range(4)] == [(0, 0, 1), (1, 0, 2), (0, 1, 3), (0, 1, 3)]
     assert lw.dxftype() == "LWPOLYLINE" and lw.closed and lw.dxf.color == 0  # the block's colour
-    assert (lw.dxf.layer, lw.dxf.elevation, lw.dxf.const_width) == ("CN", 5.0, 0.25)
+    # The width is a lineweight (0.25 mm), given to the layer the polyline made.
+    assert (lw.dxf.layer, lw.dxf.elevation, lw.dxf.const_width, lw.dxf.lineweight) == ("CN", 5.0, 0.0, -1)
     assert [tuple(v) for v in lw.get_points("xy")] == [(0, 0), (1, 1), (2, 0)]
-    assert p3.dxftype() == "POLYLINE" and p3.is_3d_polyline and p3.dxf.color == 3
+    # A colour drawn on a new layer becomes the layer's; the entity is BYLAYER.
+    assert p3.dxftype() == "POLYLINE" and p3.is_3d_polyline and p3.dxf.color == 256
     assert [tuple(v) for v in p3.points()] == [(0, 0, 1), (1, 1, 2)]
-    assert spline.dxftype() == "SPLINE" and spline.dxf.color == 4 and len(spline.fit_points) == 4
-    assert {"MNT", "CN", "RUP3D", "SPL"} <= {layer.dxf.name for layer in ezdxf.readfile(target).layers}
+    assert spline.dxftype() == "SPLINE" and spline.dxf.color == 256 and len(spline.fit_points) == 4
+    layers = {layer.dxf.name: layer for layer in ezdxf.readfile(target).layers}
+    assert {"MNT", "CN", "RUP3D", "SPL"} <= set(layers)
+    assert [(layers[n].dxf.color, layers[n].dxf.lineweight) for n in ("MNT", "CN", "RUP3D", "SPL")] == [
+        (7, -3), (7, 25), (3, -3), (4, -3)]
 
 
 def test_an_r12_drawing_gets_flat_polylines_it_can_hold(tmp_path):

@@ -101,11 +101,15 @@ def test_contours_lie_on_the_model_at_their_levels(site, session, store, needs_e
     model = [t for f in Drawing.open(site).faces(["MNT"]) for t in f.triangles()]
     msp = Drawing.open(site).msp
     seen = {}
-    for layer, interval, colour, width in (("CN5", 5.0, 1, 0.0), ("CN1", 1.0, 3, 0.1)):
+    layers = Drawing.open(site).doc.layers
+    # Each order's layer takes its colour and lineweight (0.1 mm: 9); the lines are BYLAYER.
+    for layer, interval, colour, weight in (("CN5", 5.0, 1, -3), ("CN1", 1.0, 3, 9)):
         lines = [e for e in msp if e.dxf.layer == layer]
         assert lines, layer
+        assert (layers.get(layer).dxf.color, layers.get(layer).dxf.lineweight) == (colour, weight)
         for line in lines:
-            assert (line.dxftype(), line.dxf.color, line.dxf.const_width) == ("LWPOLYLINE", colour, width)
+            assert (line.dxftype(), line.dxf.color, line.dxf.const_width, line.dxf.lineweight) == (
+                "LWPOLYLINE", 256, 0.0, -1)
             z = line.dxf.elevation
             assert abs(z / interval - round(z / interval)) * interval <= 1e-9
             for x, y in line.get_points("xy"):
