@@ -1,10 +1,14 @@
 #include "tin/model_builder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <span>
 #include <unordered_set>
 #include <utility>
+
+#include "platform/large_pages.h"
 
 namespace vx::tin {
 
@@ -74,6 +78,43 @@ void KeepConstraintEnds(TPointList& points, const TSegmentList& segs) {
   points = std::move(result);
 }
 
+}  // namespace
+
+void SortPointsByXY(TPointList& points) {
+  const std::span<TUnPoint3D> pts = points.Points();
+  const std::size_t n = pts.size();
+  if (n < 2) return;
+  struct Key {
+    double x, y;
+    std::int32_t from;
+  };
+  platform::LargeVector<Key> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {pts[i].x, pts[i].y, static_cast<std::int32_t>(i)};
+  geometry::QuickSort(std::span<Key>(keys), [](const Key& l, const Key& r) {
+    return geometry::ComparePointsXY(TUnPoint3D{l.x, l.y, 0, 0, 0}, TUnPoint3D{r.x, r.y, 0, 0, 0});
+  });
+  // Slot i takes the point that stood at keys[i].from: the moves follow the
+  // permutation's cycles, each point moving once, and a slot filled is
+  // marked by pointing at itself.
+  for (std::size_t start = 0; start < n; ++start) {
+    if (keys[start].from == static_cast<std::int32_t>(start)) continue;
+    const TUnPoint3D held = pts[start];
+    std::size_t slot = start;
+    for (;;) {
+      const auto from = static_cast<std::size_t>(keys[slot].from);
+      keys[slot].from = static_cast<std::int32_t>(slot);
+      if (from == start) {
+        pts[slot] = held;
+        break;
+      }
+      pts[slot] = pts[from];
+      slot = from;
+    }
+  }
+}
+
+namespace {
+
 // The stages up to the triangles kept; Error tells where it stopped.
 ModelError Build(ModelState& run, const Reporter& report) {
   // Line work: overlaps out, then the outline's overlaps.
@@ -123,7 +164,9 @@ ModelError Build(ModelState& run, const Reporter& report) {
     AjouteCadre(run.Points);
     report.Stage("AjouteCadre");
   }
-  run.Points.SortByXY();
+  // Mostly sorted already (SetSurveyPoints sorts the survey): few points
+  // move, so the sort runs on small keys.
+  SortPointsByXY(run.Points);
   report.Advance();
   run.NbPointsAvant = run.Points.Count();
   run.Points.DeleteDuplicate();
@@ -153,14 +196,13 @@ ModelError Build(ModelState& run, const Reporter& report) {
   const std::int32_t n = run.Points.Count();
   engine.AllocateArrays(n);
   {
+    // The engine reads no z: the heights stay in the list.
     auto X = engine.X();
     auto Y = engine.Y();
-    auto Z = engine.Z();
     for (std::int32_t i = 0; i < n; ++i) {
       const TUnPoint3D& p = run.Points[i];
       X[static_cast<std::size_t>(i)] = p.x - dx;
       Y[static_cast<std::size_t>(i)] = p.y - dy;
-      Z[static_cast<std::size_t>(i)] = p.z;
     }
   }
   engine.Triangulate();
