@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -121,6 +122,7 @@ void BM_Steps113And116(benchmark::State& state) {
   const std::string drawing =
       (std::filesystem::temp_directory_path() / ("vxscale-" + std::to_string(::getpid())) / "plan").string();
   long before = 0, peak = 0;
+  double ms113 = 0, ms116 = 0;
   for (auto _ : state) {
     state.PauseTiming();
     vx::host::lance("111");
@@ -129,13 +131,20 @@ void BM_Steps113And116(benchmark::State& state) {
     before = ResidentBytes();
     ResetPeak();
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     vx::host::lance("113");
+    const auto t1 = std::chrono::steady_clock::now();
     vx::host::lance("116");
+    const auto t2 = std::chrono::steady_clock::now();
     state.PauseTiming();
     peak = PeakBytes();
+    ms113 = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    ms116 = std::chrono::duration<double, std::milli>(t2 - t1).count();
     state.ResumeTiming();
   }
   Report(state, n, before, peak, session.resultat);
+  state.counters["ms_step113"] = ms113;
+  state.counters["ms_step116"] = ms116;
   session.AXPoints = vx::platform::Variant();
 }
 

@@ -1,10 +1,13 @@
 #include "tin/model_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -79,6 +82,83 @@ void KeepConstraintEnds(TPointList& points, const TSegmentList& segs) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr auto kByXY = [](const TUnPoint3D& l, const TUnPoint3D& r) { return geometry::ComparePointsXY(l, r); };
+
+// One range of the list sort, its large parts partitioned by more threads:
+// the partitions are the sort's own, made the same way, and disjoint, so
+// the order is the sort's as long as its budget of visits would not have
+// run out. `visits` sums what every range spent; past `budget` the caller
+// sorts again the plain way.
+void SortRange(TUnPoint3D* items, std::ptrdiff_t lo, std::ptrdiff_t hi, int spawn, std::int64_t budget,
+               std::atomic<std::int64_t>& visits) {
+  constexpr std::ptrdiff_t kAlone = 1 << 15;
+  std::vector<std::thread> helpers;
+  while (lo < hi) {
+    if (visits.load(std::memory_order_relaxed) > budget) break;
+    if (spawn <= 0 || hi - lo < kAlone) {
+      std::int64_t left = budget - visits.load(std::memory_order_relaxed);
+      const std::int64_t start = left;
+      auto compare = kByXY;
+      geometry::sort_detail::QuickSort(items, lo, hi, compare, left);
+      // A part that spent what was left has merged: the sum says so.
+      visits.fetch_add(left < 0 ? budget + 1 : start - left, std::memory_order_relaxed);
+      break;
+    }
+    visits.fetch_add(hi - lo + 1, std::memory_order_relaxed);
+    const TUnPoint3D pivot = items[lo + (hi - lo) / 2];
+    std::ptrdiff_t i = lo;
+    std::ptrdiff_t j = hi;
+    do {
+      while (i < hi && kByXY(items[i], pivot) == -1) ++i;
+      while (j > lo && kByXY(items[j], pivot) == 1) --j;
+      if (i <= j) {
+        if (i != j) std::swap(items[i], items[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (lo < j) {
+      // The lower part goes to a thread of its own, with a share of the
+      // threads still to start; this one goes on with the upper part.
+      const int given = (spawn - 1) / 2;
+      try {
+        helpers.emplace_back(SortRange, items, lo, j, given, budget, std::ref(visits));
+        spawn -= 1 + given;
+      } catch (const std::system_error&) {
+        spawn = 0;
+        SortRange(items, lo, j, 0, budget, visits);
+      }
+    }
+    lo = i;
+  }
+  for (std::thread& h : helpers) h.join();
+}
+
+}  // namespace
+
+void SortSurveyByXY(TPointList& points) {
+  const std::span<TUnPoint3D> pts = points.Points();
+  const std::size_t n = pts.size();
+  if (n < (std::size_t{1} << 17)) {
+    points.SortByXY();
+    return;
+  }
+  // The budget of the plain sort (geometry::QuickSort).
+  std::int64_t levels = 1;
+  while ((std::int64_t{1} << levels) < static_cast<std::int64_t>(n)) ++levels;
+  const std::int64_t budget = 3 * static_cast<std::int64_t>(n) * levels + 1024;
+  platform::LargeVector<TUnPoint3D> original(pts.begin(), pts.end());
+  std::atomic<std::int64_t> visits{0};
+  SortRange(pts.data(), 0, static_cast<std::ptrdiff_t>(n) - 1, 3, budget, visits);
+  if (visits.load() > budget) {
+    // An order that defeats the pivots: the plain sort, merges and all.
+    std::copy(original.begin(), original.end(), pts.begin());
+    points.SortByXY();
+  }
+}
 
 void SortPointsByXY(TPointList& points) {
   const std::span<TUnPoint3D> pts = points.Points();
@@ -268,7 +348,7 @@ void AddBreakLine(ModelInput& input, const TPointList& vertices) {
 }
 
 void SetSurveyPoints(ModelInput& input, TPointList points) {
-  points.SortByXY();
+  SortSurveyByXY(points);
   points.DeleteDuplicate();
   input.Points = std::move(points);
   input.FlagPoints = true;

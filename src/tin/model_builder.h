@@ -38,6 +38,9 @@ struct ModelInput {
 // the same comparisons), with less memory traffic when few points move: the
 // sort moves small keys, and each point that moves then moves once.
 void SortPointsByXY(TPointList& points);
+// The same order again, for a large list in any order, with the halves of
+// large partitions sorted by more threads.
+void SortSurveyByXY(TPointList& points);
 
 // Appends the first vertex again when the line does not end on it already
 // (SameXYZ within 1e-6): a closed polyline.

@@ -104,3 +104,31 @@ TEST(PointSortEmpty, LeavesAnEmptyListAlone) {
 
 }  // namespace
 }  // namespace vx::tin
+
+namespace vx::tin {
+namespace {
+
+// Large lists, sorted with threads: the order of the plain sort, bit for
+// bit; points round a circle spend the sort's budget and must come out as
+// the plain sort's merges leave them.
+TEST(SurveySort, GivesTheOrderOfTheListSortWithThreads) {
+  std::mt19937_64 rng(12);
+  std::uniform_int_distribution<int> cm(0, 40000);
+  std::vector<TUnPoint3D> grid;  // centimetre coordinates: many ties in x
+  for (int i = 0; i < 600000; ++i) grid.push_back({cm(rng) / 100.0, cm(rng) / 100.0, static_cast<double>(i), 0, i});
+  std::vector<TUnPoint3D> circle;
+  for (int i = 0; i < 300000; ++i) {
+    const double a = i * 0.00002;
+    circle.push_back({5000 * std::cos(a), 5000 * std::sin(a), static_cast<double>(i), 0, i});
+  }
+  for (const auto* pts : {&grid, &circle}) {
+    TPointList expected = ListOf(*pts);
+    expected.SortByXY();
+    TPointList got = ListOf(*pts);
+    SortSurveyByXY(got);
+    EXPECT_EQ(FirstDifference(got, expected), "") << pts->size() << " points";
+  }
+}
+
+}  // namespace
+}  // namespace vx::tin
