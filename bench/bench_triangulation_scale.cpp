@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -148,11 +149,29 @@ void BM_Steps113And116(benchmark::State& state) {
   session.AXPoints = vx::platform::Variant();
 }
 
+// Times between the stages of a build, by stage name.
+class StageClock final : public vx::tin::ModelObserver {
+ public:
+  void Start() { last_ = std::chrono::steady_clock::now(); }
+  void Stage(const char* name, const vx::tin::ModelState&) override { Mark(name); }
+  void Mark(const char* name) {
+    const auto now = std::chrono::steady_clock::now();
+    ms_[name] += std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+  }
+  const std::map<std::string, double>& Ms() const { return ms_; }
+
+ private:
+  std::chrono::steady_clock::time_point last_;
+  std::map<std::string, double> ms_;
+};
+
 void BM_BuildModel(benchmark::State& state) {
   const int64_t n = state.range(0);
   const std::vector<double> flat = UniformCloud(n, 42);
   long before = 0, peak = 0;
   int64_t triangles = 0;
+  StageClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     TPointList list;
@@ -163,7 +182,9 @@ void BM_BuildModel(benchmark::State& state) {
     before = ResidentBytes();
     ResetPeak();
     state.ResumeTiming();
-    vx::tin::ModelResult r = vx::tin::BuildModel(std::move(in));
+    clock.Start();
+    vx::tin::ModelResult r = vx::tin::BuildModel(std::move(in), &clock);
+    clock.Mark("result");
     triangles = r.NbTriangles;
     benchmark::DoNotOptimize(r.Triangles.data());
     state.PauseTiming();
@@ -172,6 +193,7 @@ void BM_BuildModel(benchmark::State& state) {
     state.ResumeTiming();
   }
   Report(state, n, before, peak, triangles);
+  for (const auto& [name, ms] : clock.Ms()) state.counters["ms_" + name] = ms / static_cast<double>(state.iterations());
 }
 
 void BM_Engine(benchmark::State& state) {

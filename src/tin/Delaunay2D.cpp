@@ -441,6 +441,15 @@ void Delaunay2D::InsertPoints() {
   int32_t c = 0;
   for (int32_t idx = hullCount_; idx < n_; ++idx) {
     const int32_t p = insertOrder_[idx];
+    // The points of a bin lie scattered over a strip of the x order: ask
+    // for the coordinates of a point two ahead, and for the start
+    // triangle of the next one, while this one is inserted.
+    if (idx + 2 < n_) __builtin_prefetch(xy_ + 2 * static_cast<size_t>(insertOrder_[idx + 2]));
+    if (idx + 1 < n_) {
+      const int32_t q = insertOrder_[idx + 1];
+      const int32_t hq = hint_[HintCell(Px(q), Py(q))];
+      if (hq >= 0) __builtin_prefetch(tri_ + 6 * static_cast<size_t>(hq));
+    }
     // A flat start triangle would misdirect the walk: start from the next
     // triangle that is not flat, and still insert this point.
     for (int32_t tries = 0; TriangleFlat(c); ++tries) {

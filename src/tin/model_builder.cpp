@@ -87,13 +87,14 @@ namespace {
 
 constexpr auto kByXY = [](const TUnPoint3D& l, const TUnPoint3D& r) { return geometry::ComparePointsXY(l, r); };
 
-// One range of the list sort, its large parts partitioned by more threads:
-// the partitions are the sort's own, made the same way, and disjoint, so
-// the order is the sort's as long as its budget of visits would not have
-// run out. `visits` sums what every range spent; past `budget` the caller
-// sorts again the plain way.
-void SortRange(TUnPoint3D* items, std::ptrdiff_t lo, std::ptrdiff_t hi, int spawn, std::int64_t budget,
-               std::atomic<std::int64_t>& visits) {
+// One range of geometry::QuickSort, its large parts partitioned by more
+// threads: the partitions are the sort's own, made the same way, and
+// disjoint, so the order is the sort's as long as its budget of visits
+// would not have run out. `visits` sums what every range spent; past
+// `budget` the caller sorts again the plain way.
+template <class T, class Compare>
+void SortRange(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, int spawn, std::int64_t budget,
+               std::atomic<std::int64_t>& visits, Compare compare) {
   constexpr std::ptrdiff_t kAlone = 1 << 15;
   std::vector<std::thread> helpers;
   while (lo < hi) {
@@ -101,19 +102,18 @@ void SortRange(TUnPoint3D* items, std::ptrdiff_t lo, std::ptrdiff_t hi, int spaw
     if (spawn <= 0 || hi - lo < kAlone) {
       std::int64_t left = budget - visits.load(std::memory_order_relaxed);
       const std::int64_t start = left;
-      auto compare = kByXY;
       geometry::sort_detail::QuickSort(items, lo, hi, compare, left);
       // A part that spent what was left has merged: the sum says so.
       visits.fetch_add(left < 0 ? budget + 1 : start - left, std::memory_order_relaxed);
       break;
     }
     visits.fetch_add(hi - lo + 1, std::memory_order_relaxed);
-    const TUnPoint3D pivot = items[lo + (hi - lo) / 2];
+    const T pivot = items[lo + (hi - lo) / 2];
     std::ptrdiff_t i = lo;
     std::ptrdiff_t j = hi;
     do {
-      while (i < hi && kByXY(items[i], pivot) == -1) ++i;
-      while (j > lo && kByXY(items[j], pivot) == 1) --j;
+      while (i < hi && compare(items[i], pivot) == -1) ++i;
+      while (j > lo && compare(items[j], pivot) == 1) --j;
       if (i <= j) {
         if (i != j) std::swap(items[i], items[j]);
         ++i;
@@ -125,16 +125,29 @@ void SortRange(TUnPoint3D* items, std::ptrdiff_t lo, std::ptrdiff_t hi, int spaw
       // threads still to start; this one goes on with the upper part.
       const int given = (spawn - 1) / 2;
       try {
-        helpers.emplace_back(SortRange, items, lo, j, given, budget, std::ref(visits));
+        helpers.emplace_back(SortRange<T, Compare>, items, lo, j, given, budget, std::ref(visits), compare);
         spawn -= 1 + given;
       } catch (const std::system_error&) {
         spawn = 0;
-        SortRange(items, lo, j, 0, budget, visits);
+        SortRange(items, lo, j, 0, budget, visits, compare);
       }
     }
     lo = i;
   }
   for (std::thread& h : helpers) h.join();
+}
+
+// geometry::QuickSort's order with four threads; false, and the items in
+// some other order, where its budget would have run out.
+template <class T, class Compare>
+bool SortOnThreads(T* items, std::size_t n, Compare compare) {
+  if (n < 2) return true;
+  std::int64_t levels = 1;
+  while ((std::int64_t{1} << levels) < static_cast<std::int64_t>(n)) ++levels;
+  const std::int64_t budget = 3 * static_cast<std::int64_t>(n) * levels + 1024;
+  std::atomic<std::int64_t> visits{0};
+  SortRange(items, 0, static_cast<std::ptrdiff_t>(n) - 1, 3, budget, visits, compare);
+  return visits.load() <= budget;
 }
 
 }  // namespace
@@ -146,14 +159,8 @@ void SortSurveyByXY(TPointList& points) {
     points.SortByXY();
     return;
   }
-  // The budget of the plain sort (geometry::QuickSort).
-  std::int64_t levels = 1;
-  while ((std::int64_t{1} << levels) < static_cast<std::int64_t>(n)) ++levels;
-  const std::int64_t budget = 3 * static_cast<std::int64_t>(n) * levels + 1024;
   platform::LargeVector<TUnPoint3D> original(pts.begin(), pts.end());
-  std::atomic<std::int64_t> visits{0};
-  SortRange(pts.data(), 0, static_cast<std::ptrdiff_t>(n) - 1, 3, budget, visits);
-  if (visits.load() > budget) {
+  if (!SortOnThreads(pts.data(), n, kByXY)) {
     // An order that defeats the pivots: the plain sort, merges and all.
     std::copy(original.begin(), original.end(), pts.begin());
     points.SortByXY();
@@ -169,10 +176,17 @@ void SortPointsByXY(TPointList& points) {
     std::int32_t from;
   };
   platform::LargeVector<Key> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = {pts[i].x, pts[i].y, static_cast<std::int32_t>(i)};
-  geometry::QuickSort(std::span<Key>(keys), [](const Key& l, const Key& r) {
+  const auto makeKeys = [&] {
+    for (std::size_t i = 0; i < n; ++i) keys[i] = {pts[i].x, pts[i].y, static_cast<std::int32_t>(i)};
+  };
+  const auto compare = [](const Key& l, const Key& r) {
     return geometry::ComparePointsXY(TUnPoint3D{l.x, l.y, 0, 0, 0}, TUnPoint3D{r.x, r.y, 0, 0, 0});
-  });
+  };
+  makeKeys();
+  if (n < (std::size_t{1} << 17) || !SortOnThreads(keys.data(), n, compare)) {
+    makeKeys();
+    geometry::QuickSort(std::span<Key>(keys), compare);
+  }
   // Slot i takes the point that stood at keys[i].from: the moves follow the
   // permutation's cycles, each point moving once, and a slot filled is
   // marked by pointing at itself.

@@ -121,12 +121,18 @@ TEST(SurveySort, GivesTheOrderOfTheListSortWithThreads) {
     const double a = i * 0.00002;
     circle.push_back({5000 * std::cos(a), 5000 * std::sin(a), static_cast<double>(i), 0, i});
   }
-  for (const auto* pts : {&grid, &circle}) {
+  TPointList once = ListOf(grid);
+  once.SortByXY();
+  std::vector<TUnPoint3D> sortedGrid(once.Points().begin(), once.Points().end());
+  for (const auto* pts : {&grid, &circle, &sortedGrid}) {
     TPointList expected = ListOf(*pts);
     expected.SortByXY();
     TPointList got = ListOf(*pts);
     SortSurveyByXY(got);
-    EXPECT_EQ(FirstDifference(got, expected), "") << pts->size() << " points";
+    EXPECT_EQ(FirstDifference(got, expected), "") << pts->size() << " points, survey sort";
+    TPointList keyed = ListOf(*pts);
+    SortPointsByXY(keyed);
+    EXPECT_EQ(FirstDifference(keyed, expected), "") << pts->size() << " points, sort on keys";
   }
 }
 
