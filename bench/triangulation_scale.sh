@@ -18,28 +18,36 @@ for ((r = 1; r <= rounds; ++r)); do
   for n in "${sizes[@]}"; do
     for c in "${cases[@]}"; do
       "$exe" --benchmark_filter="^BM_${c}/${n}/" --benchmark_format=csv 2>/dev/null |
-        awk -F, -v c="$c" -v n="$n" 'NR > 1 && $1 ~ /BM_/ { print c, n, $3, $0 }' >>"$out" || true
+        /usr/bin/python3 -c '
+import csv, json, sys
+rows = [r for r in csv.reader(sys.stdin)]
+head = next(i for i, r in enumerate(rows) if r and r[0] == "name")
+for r in rows[head + 1:]:
+    print(json.dumps(dict(zip(rows[head], r))))' >>"$out" || true
     done
   done
   echo "round $r done, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 done
 /usr/bin/python3 - "$out" <<'PY'
-import csv, statistics, sys
-rows = {}
-mem = {}
+import json, statistics, sys
+runs = {}
 for line in open(sys.argv[1]):
-    case, n, ms, raw = line.split(" ", 3)
-    rec = next(csv.reader([raw]))
-    rows.setdefault((case, int(n)), []).append(float(ms))
-    # counters follow the fixed columns: points, triangles, peak_B_per_point (alphabetical)
-    mem.setdefault((case, int(n)), []).append(rec)
-print(f"{'case':<16}{'points':>10}{'median ms':>12}{'x CGAL':>8}{'B/point':>9}  runs")
-for (case, n) in sorted(rows, key=lambda k: (k[1], k[0])):
-    med = statistics.median(rows[(case, n)])
-    ref = rows.get(("CgalInsert", n))
-    ratio = med / statistics.median(ref) if ref else float("nan")
-    recs = mem[(case, n)]
-    bpp = statistics.median(float(r[10]) for r in recs) if len(recs[0]) > 10 and recs[0][10] else float("nan")
-    print(f"{case:<16}{n:>10}{med:>12.0f}{ratio:>8.2f}{bpp:>9.0f}  {len(rows[(case, n)])}")
+    r = json.loads(line)
+    case, n = r["name"].split("/")[0][3:], int(r["name"].split("/")[1])
+    if r.get("error_occurred") == "true":
+        print("error:", r["name"], r.get("error_message"))
+        continue
+    runs.setdefault((case, n), []).append(r)
+def med(rs, key):
+    vals = [float(r[key]) for r in rs if r.get(key)]
+    return statistics.median(vals) if vals else float("nan")
+print(f"{'case':<16}{'points':>10}{'median ms':>11}{'x CGAL':>8}{'B/point':>9}{'113 ms':>8}{'116 ms':>8}  runs")
+for (case, n) in sorted(runs, key=lambda k: (k[1], k[0])):
+    rs = runs[(case, n)]
+    ms = med(rs, "real_time")
+    ref = runs.get(("CgalInsert", n))
+    ratio = ms / med(ref, "real_time") if ref else float("nan")
+    print(f"{case:<16}{n:>10}{ms:>11.0f}{ratio:>8.2f}{med(rs, 'peak_B_per_point'):>9.0f}"
+          f"{med(rs, 'ms_step113'):>8.0f}{med(rs, 'ms_step116'):>8.0f}  {len(rs)}")
 PY
 rm -f "$out"
