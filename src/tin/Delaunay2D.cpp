@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/engine_error.h"
 #include "tin/exact_sign.h"
@@ -110,26 +113,37 @@ void Delaunay2D::AllocateArrays(int32_t n) {
   FreeArrays();
   const size_t cap = 2 * static_cast<size_t>(n);
   n_ = n;
-  x_.assign(n, 0.0);
-  y_.assign(n, 0.0);
-  z_.assign(n, 0.0);
-  insertOrder_.assign(n, 0);
+  insertOrder_.resize(static_cast<size_t>(n));
   packedXY_.assign(2 * static_cast<size_t>(n), 0.0);
-  triangleFields_.assign(6 * cap, 0);
-  cap_ = cap;
-  vertexTriangle_.assign(n, -1);
+  triangleFields_.resize(6 * cap);
+  // Large blocks come zeroed from the system; small ones are zeroed here,
+  // so that both arrays read as zeros before they are written either way.
+  if (triangleFields_.size() * sizeof(int32_t) < platform::kLargePageThreshold) {
+    std::fill(triangleFields_.begin(), triangleFields_.end(), 0);
+  }
+  if (insertOrder_.size() * sizeof(int32_t) < platform::kLargePageThreshold) {
+    std::fill(insertOrder_.begin(), insertOrder_.end(), 0);
+  }
   onHull_.assign(n, 0);
-  removed_.assign(cap, 0);
-  blocked_.assign(cap, 0);
-  floodQueue_.assign(cap, 0);
   hint_.assign(std::max<size_t>(1, static_cast<size_t>(n) / 2), -1);
   BindArrays();
   stage_ = Stage::kAllocated;
 }
 
+std::span<double> Delaunay2D::Z() {
+  if (z_.size() != PointCount()) z_.assign(PointCount(), 0.0);
+  return z_;
+}
+
+void Delaunay2D::AllocateMarks() {
+  const size_t cap = 2 * static_cast<size_t>(n_);
+  if (vertexTriangle_.size() != static_cast<size_t>(n_)) vertexTriangle_.assign(n_, -1);
+  if (removed_.size() != cap) removed_.assign(cap, 0);
+  if (blocked_.size() != cap) blocked_.assign(cap, 0);
+  if (floodQueue_.size() != cap) floodQueue_.assign(cap, 0);
+}
+
 void Delaunay2D::FreeArrays() {
-  x_ = {};
-  y_ = {};
   z_ = {};
   insertOrder_ = {};
   packedXY_ = {};
@@ -170,25 +184,23 @@ void Delaunay2D::Triangulate() {
   if (stage_ != Stage::kAllocated) {
     throw EngineError("Triangulation engine: Triangulate needs freshly allocated arrays.");
   }
-  const double* px = x_.data();
-  const double* py = y_.data();
-  double* xy = packedXY_.data();
-  double xmin = px[0], xmax = px[0], ymin = py[0], ymax = py[0];
+  const double* xy = packedXY_.data();
+  const auto px = [xy](int32_t p) { return xy[2 * static_cast<size_t>(p)]; };
+  const auto py = [xy](int32_t p) { return xy[2 * static_cast<size_t>(p) + 1]; };
+  double xmin = px(0), xmax = px(0), ymin = py(0), ymax = py(0);
   for (int32_t p = 0; p < n_; ++p) {
-    if (!std::isfinite(px[p]) || !std::isfinite(py[p])) {
+    if (!std::isfinite(px(p)) || !std::isfinite(py(p))) {
       throw EngineError("Triangulation engine: point " + std::to_string(p) +
                         " has a coordinate that is not a finite number.");
     }
-    if (px[p] < xmin) xmin = px[p];
-    if (px[p] > xmax) xmax = px[p];
-    if (py[p] < ymin) ymin = py[p];
-    if (py[p] > ymax) ymax = py[p];
-    xy[2 * p] = px[p];
-    xy[2 * p + 1] = py[p];
+    if (px(p) < xmin) xmin = px(p);
+    if (px(p) > xmax) xmax = px(p);
+    if (py(p) < ymin) ymin = py(p);
+    if (py(p) > ymax) ymax = py(p);
     // The caller sorts and removes duplicates; a pair it missed would give a
     // sliver triangle, or a point silently left out.
-    if (p > 0 && std::fabs(px[p] - px[p - 1]) <= kCoincident &&
-        std::fabs(py[p] - py[p - 1]) <= kCoincident) {
+    if (p > 0 && std::fabs(px(p) - px(p - 1)) <= kCoincident &&
+        std::fabs(py(p) - py(p - 1)) <= kCoincident) {
       throw EngineError("Triangulation engine: points " + std::to_string(p - 1) + " and " +
                         std::to_string(p) + " coincide (closer than 0.000001 in x and y).");
     }
@@ -217,15 +229,16 @@ void Delaunay2D::Triangulate() {
   const double y0 = ymin - my;
   // Each entry carries its bin in the high half and its point in the low
   // half, so that the sort moves both together.
-  std::vector<uint64_t> order(static_cast<size_t>(n_));
+  WorkVector<uint64_t> order(static_cast<size_t>(n_));
   for (int32_t p = 0; p < n_; ++p) {
-    const int32_t col = RoundHalfEven((px[p] - x0) / wx);
-    const int32_t row = RoundHalfEven((py[p] - y0) / wy);
+    const int32_t col = RoundHalfEven((px(p) - x0) / wx);
+    const int32_t row = RoundHalfEven((py(p) - y0) / wy);
     const int32_t bin = (row % 2 == 0) ? (ndiv + 1) * row + col + 1 : (ndiv + 1) * (row + 1) - col;
     order[p] = (static_cast<uint64_t>(bin) << 32) | static_cast<uint32_t>(p);
   }
   SortBins(order);
   BuildHull(order);
+  order = {};
   if (hullCount_ < 3) {
     hullCount_ = 0;
     return;
@@ -252,14 +265,19 @@ void Delaunay2D::Triangulate() {
   InsertPoints();
 }
 
-// Fixes the order of points in equal bins, which decides the diagonal of
-// cocircular points: keep this exact partition scheme.
-void Delaunay2D::SortBins(std::vector<uint64_t>& order) {
-  uint64_t* perm = order.data();
+namespace {
+
+// The partitions of SortBins from lo..hi. The parts of a partition are
+// disjoint and each is partitioned the same whoever does it, so large
+// parts may go to other threads (`spawn` of them at most) and the order
+// comes out the same.
+void SortBinRange(uint64_t* perm, int32_t lo0, int32_t hi0, int spawn) {
+  constexpr int32_t kAlone = 1 << 16;
   auto bin = [](uint64_t entry) { return static_cast<int32_t>(entry >> 32); };
   std::vector<std::pair<int32_t, int32_t>> ranges;
+  std::vector<std::thread> helpers;
   ranges.reserve(64);
-  ranges.emplace_back(0, n_ - 1);
+  ranges.emplace_back(lo0, hi0);
   while (!ranges.empty()) {
     auto [lo, hi] = ranges.back();
     ranges.pop_back();
@@ -276,10 +294,32 @@ void Delaunay2D::SortBins(std::vector<uint64_t>& order) {
           --j;
         }
       } while (i <= j);
-      if (i < hi) ranges.emplace_back(i, hi);
+      if (i < hi) {
+        bool handed = false;
+        if (spawn > 0 && hi - i > kAlone) {
+          const int share = spawn / 2;
+          try {
+            helpers.emplace_back(SortBinRange, perm, i, hi, share);
+            spawn -= share + 1;
+            handed = true;
+          } catch (const std::system_error&) {
+            spawn = 0;
+          }
+        }
+        if (!handed) ranges.emplace_back(i, hi);
+      }
       hi = j;
     } while (lo < hi);
   }
+  for (std::thread& h : helpers) h.join();
+}
+
+}  // namespace
+
+// Fixes the order of points in equal bins, which decides the diagonal of
+// cocircular points: keep this exact partition scheme.
+void Delaunay2D::SortBins(WorkVector<uint64_t>& order) {
+  SortBinRange(order.data(), 0, n_ - 1, n_ >= (1 << 18) ? 3 : 0);
 }
 
 int Delaunay2D::HullTurn(int32_t i, int32_t j) const {
@@ -296,10 +336,10 @@ int Delaunay2D::HullTurn(int32_t i, int32_t j) const {
   return 2;
 }
 
-void Delaunay2D::BuildHull(const std::vector<uint64_t>& order) {
+void Delaunay2D::BuildHull(const WorkVector<uint64_t>& order) {
   int32_t* h = insertOrder_.data();
-  const double* px = x_.data();
-  const double* py = y_.data();
+  const Strided<const double> px = std::as_const(*this).X();
+  const Strided<const double> py = std::as_const(*this).Y();
   const int32_t last = n_ - 1;
   // The chains are built over the points in strict x-then-y order. The
   // caller's sort takes x within 1e-6 as equal and orders such points by y,
@@ -401,6 +441,15 @@ void Delaunay2D::InsertPoints() {
   int32_t c = 0;
   for (int32_t idx = hullCount_; idx < n_; ++idx) {
     const int32_t p = insertOrder_[idx];
+    // The points of a bin lie scattered over a strip of the x order: ask
+    // for the coordinates of a point two ahead, and for the start
+    // triangle of the next one, while this one is inserted.
+    if (idx + 2 < n_) __builtin_prefetch(xy_ + 2 * static_cast<size_t>(insertOrder_[idx + 2]));
+    if (idx + 1 < n_) {
+      const int32_t q = insertOrder_[idx + 1];
+      const int32_t hq = hint_[HintCell(Px(q), Py(q))];
+      if (hq >= 0) __builtin_prefetch(tri_ + 6 * static_cast<size_t>(hq));
+    }
     // A flat start triangle would misdirect the walk: start from the next
     // triangle that is not flat, and still insert this point.
     for (int32_t tries = 0; TriangleFlat(c); ++tries) {
@@ -629,6 +678,7 @@ void Delaunay2D::ReorderNeighbours() {
   if (stage_ != Stage::kTriangulated) {
     throw EngineError("Triangulation engine: the neighbours are already reordered.");
   }
+  AllocateMarks();
   // With links that are sound, the neighbour that lacks the third corner of
   // an edge is the one the first convention keeps one slot further on.
   for (int32_t t = 0; t <= t_; ++t) {

@@ -18,9 +18,13 @@
 // order that coincide, and coordinates that are not finite are refused with
 // vx::EngineError; points on one line give no triangle (T() is -1).
 //
-// Storage is one array per field (corners, neighbours, flags), sized once
-// from the point count with room for 2n triangles; insertion, legalisation
-// and constraint forcing allocate nothing. Which triangle lies in neighbour
+// Storage is sized once from the point count with room for 2n triangles;
+// insertion, legalisation and constraint forcing allocate nothing. A
+// triangle's corners and neighbours lie together (one cache line), and the
+// points' x and y too, since the walk and the circle tests read them
+// together; X() and Y() are views of that pairs array. Z() and the arrays
+// that only the constraints and the removals use are allocated when first
+// needed. Which triangle lies in neighbour
 // slot k depends on the phase: during Triangulate() the one across the edge
 // that ends at corner k, after ReorderNeighbours() the one across the edge
 // that starts at corner k.
@@ -34,6 +38,32 @@
 #include "platform/large_pages.h"
 
 namespace vx::tin {
+
+// Large-page storage whose resize leaves new elements unwritten, for the
+// working arrays the engine writes before it reads: the pages then come in
+// as the triangulation reaches them instead of all at once, to be zeroed
+// twice (by the system, then by the vector).
+template <class T>
+struct UnwrittenAllocator : platform::LargePageAllocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = UnwrittenAllocator<U>;
+  };
+  UnwrittenAllocator() noexcept = default;
+  template <class U>
+  UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using WorkVector = std::vector<T, UnwrittenAllocator<T>>;
 
 namespace test {
 class Delaunay2DProbe;
@@ -81,11 +111,27 @@ class Delaunay2D {
   int32_t ErrorCode() const { return error_; }
   Convention NeighbourConvention() const { return convention_; }
 
-  std::span<double> X() { return x_; }
-  std::span<double> Y() { return y_; }
-  std::span<double> Z() { return z_; }
-  std::span<const double> X() const { return x_; }
-  std::span<const double> Y() const { return y_; }
+  // Every second element of an array: x or y of the interleaved pairs.
+  template <class T>
+  class Strided {
+   public:
+    Strided() = default;
+    Strided(T* first, size_t count) : first_(first), count_(count) {}
+    T& operator[](size_t i) const { return first_[2 * i]; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+   private:
+    T* first_ = nullptr;
+    size_t count_ = 0;
+  };
+
+  Strided<double> X() { return {packedXY_.data(), PointCount()}; }
+  Strided<double> Y() { return {packedXY_.data() + 1, PointCount()}; }
+  Strided<const double> X() const { return {packedXY_.data(), PointCount()}; }
+  Strided<const double> Y() const { return {packedXY_.data() + 1, PointCount()}; }
+  // The engine does not read z; the array is made on the first call.
+  std::span<double> Z();
   std::span<const double> Z() const { return z_; }
 
   // Hull vertices in hull order (HullCount() of them), then the other points
@@ -101,9 +147,9 @@ class Delaunay2D {
   int32_t E3(int32_t t) const { return Nb(t, 2); }
   int32_t Corner(int32_t t, int k) const { return Cor(t, k); }
   int32_t Neighbour(int32_t t, int k) const { return Nb(t, k); }
-  bool Removed(int32_t t) const { return removed_[t] != 0; }
-  bool Blocked(int32_t t) const { return blocked_[t] != 0; }
-  int32_t VertexTriangle(int32_t p) const { return vertexTriangle_[p]; }
+  bool Removed(int32_t t) const { return !removed_.empty() && removed_[t] != 0; }
+  bool Blocked(int32_t t) const { return !blocked_.empty() && blocked_[t] != 0; }
+  int32_t VertexTriangle(int32_t p) const { return vertexTriangle_.empty() ? -1 : vertexTriangle_[p]; }
   int32_t C1(int32_t t) const { return c_[0][t]; }
   int32_t C2(int32_t t) const { return c_[1][t]; }
   int32_t C3(int32_t t) const { return c_[2][t]; }
@@ -174,8 +220,8 @@ class Delaunay2D {
   bool TriangleFlat(int32_t t) const;
 
   int HullTurn(int32_t i, int32_t j) const;
-  void SortBins(std::vector<uint64_t>& order);
-  void BuildHull(const std::vector<uint64_t>& order);
+  void SortBins(WorkVector<uint64_t>& order);
+  void BuildHull(const WorkVector<uint64_t>& order);
   void BuildFan();
   void InsertPoints();
   int32_t LocatePoint(double x, double y, int32_t c, int32_t& flag);
@@ -193,12 +239,13 @@ class Delaunay2D {
   int32_t TurnBound() const { return t_ + 2; }
 
   // Corner k of triangle t (V1, V2, V3) and its neighbour in slot k (E1, E2, E3).
-  int32_t& Cor(int32_t t, int k) { return tri_[k * cap_ + static_cast<size_t>(t)]; }
-  int32_t& Nb(int32_t t, int k) { return tri_[(3 + k) * cap_ + static_cast<size_t>(t)]; }
-  int32_t Cor(int32_t t, int k) const { return tri_[k * cap_ + static_cast<size_t>(t)]; }
-  int32_t Nb(int32_t t, int k) const { return tri_[(3 + k) * cap_ + static_cast<size_t>(t)]; }
-  // The walk reads x and y together: an interleaved copy of X and Y, made
-  // when triangulating, halves the cache lines it touches.
+  int32_t& Cor(int32_t t, int k) { return tri_[6 * static_cast<size_t>(t) + k]; }
+  int32_t& Nb(int32_t t, int k) { return tri_[6 * static_cast<size_t>(t) + 3 + k]; }
+  int32_t Cor(int32_t t, int k) const { return tri_[6 * static_cast<size_t>(t) + k]; }
+  int32_t Nb(int32_t t, int k) const { return tri_[6 * static_cast<size_t>(t) + 3 + k]; }
+  size_t PointCount() const { return packedXY_.size() / 2; }
+  // The flags and the flood queue of the constraints and removals.
+  void AllocateMarks();
   double Px(int32_t p) const { return xy_[2 * static_cast<size_t>(p)]; }
   double Py(int32_t p) const { return xy_[2 * static_cast<size_t>(p) + 1]; }
   void ReplaceFirstLink(int32_t tri, int32_t from, int32_t to);
@@ -215,12 +262,11 @@ class Delaunay2D {
   int32_t leftOut_ = 0;
   bool cutShort_ = false;
 
-  platform::LargeVector<double> x_, y_, z_;
-  platform::LargeVector<double> packedXY_;
-  platform::LargeVector<int32_t> insertOrder_;
-  // V1, V2, V3, E1, E2, E3: six arrays of cap_ = 2n entries, one after the other.
-  platform::LargeVector<int32_t> triangleFields_;
-  size_t cap_ = 0;
+  platform::LargeVector<double> z_;
+  platform::LargeVector<double> packedXY_;  // x0, y0, x1, y1, ...
+  WorkVector<int32_t> insertOrder_;
+  // V1, V2, V3, E1, E2, E3 of each triangle in turn, room for 2n triangles.
+  WorkVector<int32_t> triangleFields_;
   platform::LargeVector<int32_t> vertexTriangle_;
   platform::LargeVector<uint8_t> onHull_;
   platform::LargeVector<uint8_t> removed_, blocked_;

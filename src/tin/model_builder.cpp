@@ -1,10 +1,17 @@
 #include "tin/model_builder.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
+
+#include "platform/large_pages.h"
 
 namespace vx::tin {
 
@@ -74,6 +81,134 @@ void KeepConstraintEnds(TPointList& points, const TSegmentList& segs) {
   points = std::move(result);
 }
 
+}  // namespace
+
+namespace {
+
+constexpr auto kByXY = [](const TUnPoint3D& l, const TUnPoint3D& r) { return geometry::ComparePointsXY(l, r); };
+
+// One range of geometry::QuickSort, its large parts partitioned by more
+// threads: the partitions are the sort's own, made the same way, and
+// disjoint, so the order is the sort's as long as its budget of visits
+// would not have run out. `visits` sums what every range spent; past
+// `budget` the caller sorts again the plain way.
+template <class T, class Compare>
+void SortRange(T* items, std::ptrdiff_t lo, std::ptrdiff_t hi, int spawn, std::int64_t budget,
+               std::atomic<std::int64_t>& visits, Compare compare) {
+  constexpr std::ptrdiff_t kAlone = 1 << 15;
+  std::vector<std::thread> helpers;
+  while (lo < hi) {
+    if (visits.load(std::memory_order_relaxed) > budget) break;
+    if (spawn <= 0 || hi - lo < kAlone) {
+      std::int64_t left = budget - visits.load(std::memory_order_relaxed);
+      const std::int64_t start = left;
+      geometry::sort_detail::QuickSort(items, lo, hi, compare, left);
+      // A part that spent what was left has merged: the sum says so.
+      visits.fetch_add(left < 0 ? budget + 1 : start - left, std::memory_order_relaxed);
+      break;
+    }
+    visits.fetch_add(hi - lo + 1, std::memory_order_relaxed);
+    const T pivot = items[lo + (hi - lo) / 2];
+    std::ptrdiff_t i = lo;
+    std::ptrdiff_t j = hi;
+    do {
+      while (i < hi && compare(items[i], pivot) == -1) ++i;
+      while (j > lo && compare(items[j], pivot) == 1) --j;
+      if (i <= j) {
+        if (i != j) std::swap(items[i], items[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (lo < j) {
+      // The lower part goes to a thread of its own, with a share of the
+      // threads still to start; this one goes on with the upper part.
+      const int given = (spawn - 1) / 2;
+      try {
+        helpers.emplace_back(SortRange<T, Compare>, items, lo, j, given, budget, std::ref(visits), compare);
+        spawn -= 1 + given;
+      } catch (const std::system_error&) {
+        spawn = 0;
+        SortRange(items, lo, j, 0, budget, visits, compare);
+      }
+    }
+    lo = i;
+  }
+  for (std::thread& h : helpers) h.join();
+}
+
+// geometry::QuickSort's order with four threads; false, and the items in
+// some other order, where its budget would have run out.
+template <class T, class Compare>
+bool SortOnThreads(T* items, std::size_t n, Compare compare) {
+  if (n < 2) return true;
+  std::int64_t levels = 1;
+  while ((std::int64_t{1} << levels) < static_cast<std::int64_t>(n)) ++levels;
+  const std::int64_t budget = 3 * static_cast<std::int64_t>(n) * levels + 1024;
+  std::atomic<std::int64_t> visits{0};
+  SortRange(items, 0, static_cast<std::ptrdiff_t>(n) - 1, 3, budget, visits, compare);
+  return visits.load() <= budget;
+}
+
+}  // namespace
+
+void SortSurveyByXY(TPointList& points) {
+  const std::span<TUnPoint3D> pts = points.Points();
+  const std::size_t n = pts.size();
+  if (n < (std::size_t{1} << 17)) {
+    points.SortByXY();
+    return;
+  }
+  platform::LargeVector<TUnPoint3D> original(pts.begin(), pts.end());
+  if (!SortOnThreads(pts.data(), n, kByXY)) {
+    // An order that defeats the pivots: the plain sort, merges and all.
+    std::copy(original.begin(), original.end(), pts.begin());
+    points.SortByXY();
+  }
+}
+
+void SortPointsByXY(TPointList& points) {
+  const std::span<TUnPoint3D> pts = points.Points();
+  const std::size_t n = pts.size();
+  if (n < 2) return;
+  struct Key {
+    double x, y;
+    std::int32_t from;
+  };
+  platform::LargeVector<Key> keys(n);
+  const auto makeKeys = [&] {
+    for (std::size_t i = 0; i < n; ++i) keys[i] = {pts[i].x, pts[i].y, static_cast<std::int32_t>(i)};
+  };
+  const auto compare = [](const Key& l, const Key& r) {
+    return geometry::ComparePointsXY(TUnPoint3D{l.x, l.y, 0, 0, 0}, TUnPoint3D{r.x, r.y, 0, 0, 0});
+  };
+  makeKeys();
+  if (n < (std::size_t{1} << 17) || !SortOnThreads(keys.data(), n, compare)) {
+    makeKeys();
+    geometry::QuickSort(std::span<Key>(keys), compare);
+  }
+  // Slot i takes the point that stood at keys[i].from: the moves follow the
+  // permutation's cycles, each point moving once, and a slot filled is
+  // marked by pointing at itself.
+  for (std::size_t start = 0; start < n; ++start) {
+    if (keys[start].from == static_cast<std::int32_t>(start)) continue;
+    const TUnPoint3D held = pts[start];
+    std::size_t slot = start;
+    for (;;) {
+      const auto from = static_cast<std::size_t>(keys[slot].from);
+      keys[slot].from = static_cast<std::int32_t>(slot);
+      if (from == start) {
+        pts[slot] = held;
+        break;
+      }
+      pts[slot] = pts[from];
+      slot = from;
+    }
+  }
+}
+
+namespace {
+
 // The stages up to the triangles kept; Error tells where it stopped.
 ModelError Build(ModelState& run, const Reporter& report) {
   // Line work: overlaps out, then the outline's overlaps.
@@ -123,7 +258,9 @@ ModelError Build(ModelState& run, const Reporter& report) {
     AjouteCadre(run.Points);
     report.Stage("AjouteCadre");
   }
-  run.Points.SortByXY();
+  // Mostly sorted already (SetSurveyPoints sorts the survey): few points
+  // move, so the sort runs on small keys.
+  SortPointsByXY(run.Points);
   report.Advance();
   run.NbPointsAvant = run.Points.Count();
   run.Points.DeleteDuplicate();
@@ -153,14 +290,13 @@ ModelError Build(ModelState& run, const Reporter& report) {
   const std::int32_t n = run.Points.Count();
   engine.AllocateArrays(n);
   {
+    // The engine reads no z: the heights stay in the list.
     auto X = engine.X();
     auto Y = engine.Y();
-    auto Z = engine.Z();
     for (std::int32_t i = 0; i < n; ++i) {
       const TUnPoint3D& p = run.Points[i];
       X[static_cast<std::size_t>(i)] = p.x - dx;
       Y[static_cast<std::size_t>(i)] = p.y - dy;
-      Z[static_cast<std::size_t>(i)] = p.z;
     }
   }
   engine.Triangulate();
@@ -226,7 +362,7 @@ void AddBreakLine(ModelInput& input, const TPointList& vertices) {
 }
 
 void SetSurveyPoints(ModelInput& input, TPointList points) {
-  points.SortByXY();
+  SortSurveyByXY(points);
   points.DeleteDuplicate();
   input.Points = std::move(points);
   input.FlagPoints = true;

@@ -34,6 +34,14 @@ struct ModelInput {
   bool FlagPoints = false;    // survey points were given
 };
 
+// The order of TPointList::SortByXY, ties and all (the same sort making
+// the same comparisons), with less memory traffic when few points move: the
+// sort moves small keys, and each point that moves then moves once.
+void SortPointsByXY(TPointList& points);
+// The same order again, for a large list in any order, with the halves of
+// large partitions sorted by more threads.
+void SortSurveyByXY(TPointList& points);
+
 // Appends the first vertex again when the line does not end on it already
 // (SameXYZ within 1e-6): a closed polyline.
 void CloseLine(TPointList& vertices);

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -151,6 +154,68 @@ void Abandon(int messageId, std::int32_t resultat) {
   host::Session().resultat = resultat;
 }
 
+// work(from, to) over 0..n in a few ranges, one thread each; a range no
+// thread can be had for is done by the calling thread.
+template <class Work>
+void InRanges(std::size_t n, const Work& work) {
+  constexpr std::size_t kPerThread = std::size_t{1} << 17;
+  const std::size_t threads = std::min<std::size_t>(4, 1 + n / kPerThread);
+  const std::size_t share = (n + threads - 1) / threads;
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t from = t * share, to = std::min(n, from + share);
+    if (from >= to) continue;
+    try {
+      helpers.emplace_back([&work, from, to] { work(from, to); });
+    } catch (const std::system_error&) {
+      work(from, to);
+    }
+  }
+  work(0, std::min(n, share));
+  for (std::thread& h : helpers) h.join();
+}
+
+// x, y, z of the three corners of each triangle, for AXPoints. The array
+// is the largest of the run (nine doubles a triangle, two triangles a
+// point), so what it does not need goes first: the points' other fields
+// (only x, y, z are kept, in a packed copy) and the host's input array,
+// which the result replaces. Ranges of triangles are filled by a few
+// threads; each value is a copy, so the array is the same whoever fills it.
+std::vector<double> TriangleCoordinates(ModelResult& model) {
+  const std::size_t points = static_cast<std::size_t>(model.Points.Count());
+  std::vector<double> xyz(3 * points);
+  for (std::size_t i = 0; i < points; ++i) {
+    const TUnPoint3D& p = model.Points[static_cast<std::int32_t>(i)];
+    xyz[3 * i] = p.x;
+    xyz[3 * i + 1] = p.y;
+    xyz[3 * i + 2] = p.z;
+  }
+  model.Points = TPointList();
+  host::Session().AXPoints = platform::Variant();
+  const std::vector<std::int32_t>& corners = model.Triangles;
+  const std::size_t n = corners.size();
+  std::vector<double> out;
+  out.reserve(3 * n);
+  // The fresh pages are faulted in by the threads first (only zeros are
+  // written, where no element lives yet), so that the system's zeroing of
+  // them is shared out too.
+  char* fresh = reinterpret_cast<char*>(out.data());
+  const std::size_t pages = 3 * n * sizeof(double) / 4096;
+  InRanges(pages, [fresh](std::size_t from, std::size_t to) {
+    for (std::size_t page = from; page < to; ++page) static_cast<volatile char*>(fresh)[page * 4096] = 0;
+  });
+  out.resize(3 * n);
+  InRanges(n, [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const double* p = &xyz[3 * static_cast<std::size_t>(corners[k])];
+      out[3 * k] = p[0];
+      out[3 * k + 1] = p[1];
+      out[3 * k + 2] = p[2];
+    }
+  });
+  return out;
+}
+
 void Calcul(TTriangulation& run) {
   host::SessionState& session = host::Session();
 
@@ -164,7 +229,7 @@ void Calcul(TTriangulation& run) {
   log.FlagContour = run.FlagContour;
   log.FlagTrous = run.FlagTrous;
   StepObserver observer;
-  const ModelResult model = BuildModel(std::move(static_cast<ModelInput&>(run)), &observer);
+  ModelResult model = BuildModel(std::move(static_cast<ModelInput&>(run)), &observer);
   switch (model.Error) {
     case ModelError::kNone:
       break;
@@ -209,15 +274,7 @@ void Calcul(TTriangulation& run) {
     return;
   }
 
-  std::vector<double> out;
-  out.reserve(3 * model.Triangles.size());
-  for (const std::int32_t v : model.Triangles) {
-    const TUnPoint3D& p = model.Points[v];
-    out.push_back(p.x);
-    out.push_back(p.y);
-    out.push_back(p.z);
-  }
-  session.AXPoints = platform::MakeDoubleArray(std::move(out));
+  session.AXPoints = platform::MakeDoubleArray(TriangleCoordinates(model));
   session.resultat = model.NbTriangles;
 
   LibereTriangulation();
