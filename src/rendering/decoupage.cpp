@@ -1,8 +1,10 @@
 #include "rendering/decoupage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/engine_error.h"
 #include "rendering/output_blocks.h"
@@ -169,6 +171,10 @@ struct EcritPieces {
 // the full cut decides (the middle vertex as high as the top, coordinates
 // too large for their differences to be finite, or bounds not those of the
 // vertices).
+// A candidate is read and cut twice: blocks of a quarter of the usual size
+// keep a narrow class on several threads.
+constexpr std::size_t kCandidatsParBloc = std::size_t{1} << 14;
+
 constexpr std::uint8_t kEntierPlat = 0, kEntierGarde = 1, kEntierCoupe = 2;
 
 inline std::uint8_t Entier(const double* p, double zmin, double zmax) {
@@ -349,7 +355,11 @@ void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
   double top = Fins[static_cast<std::size_t>(ks[0])];
   for (int j = 0; j < n; ++j) top = std::max(top, Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])]);
   if (xyz_.size() != 9 * static_cast<std::size_t>(Triangles.Count())) Pack();
-  std::array<double, kNbClasses> zs{}, ze{};
+  // The unused places take bounds that no triangle reaches, so that every
+  // triangle is tested against all of them at once, without a branch.
+  std::array<double, kNbClasses> zs, ze;
+  zs.fill(std::numeric_limits<double>::infinity());
+  ze.fill(-std::numeric_limits<double>::infinity());
   for (int j = 0; j < n; ++j) {
     zs[static_cast<std::size_t>(j)] = Debuts[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
     ze[static_cast<std::size_t>(j)] = Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
@@ -366,11 +376,12 @@ void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
     for (std::size_t i = blocks.From(b); i < blocks.To(b); ++i) {
       const double lo = zmin[i], hi = zmax[i];
       if (lo > top) break;
-      for (int j = 0; j < n; ++j) {
-        const auto jj = static_cast<std::size_t>(j);
-        // AtteintClasse on the packed bounds.
-        if (!(hi < zs[jj]) && lo < ze[jj]) take(jj, i);
+      // AtteintClasse on the packed bounds, one bit per class.
+      unsigned mask = 0;
+      for (std::size_t jj = 0; jj < kNbClasses; ++jj) {
+        mask |= static_cast<unsigned>(!(hi < zs[jj]) & (lo < ze[jj])) << jj;
       }
+      for (; mask != 0; mask &= mask - 1) take(static_cast<std::size_t>(std::countr_zero(mask)), i);
     }
   };
   blocks.Run([&](std::size_t b) {
@@ -444,7 +455,8 @@ void TColoration::Classe(int k, TPieces& out) const {
             PiecesPaquet(xyz + 9 * id, zs, ze, write);
           }
         }
-      });
+      },
+      kCandidatsParBloc);
 }
 
 void TColoration::ClasseAltitude(double zs, double ze, TPieces& out) const {
