@@ -7,14 +7,15 @@
 //   Mesh                a 1000 x 1000 grid of nodes through the scan index
 //   Contours            TCourbesNiveau::Calcul for (high - low) / 10
 // Models: jittered grids of 317 x 317 (200 000 triangles) and 1001 x 1001
-// points (2 000 000 triangles). Each benchmark reports the time of its
-// steps over the contour pass's ("steps_vs_contours", from a contour pass
-// timed right after it), and the time its dialog takes to prepare the
+// points (2 000 000 triangles). Each benchmark reports the median time of
+// its steps over the median contour pass's ("steps_vs_contours", the two
+// timed in turn five times), and the time its dialog takes to prepare the
 // loaded model over the contour dialog's ("prep_vs_contour_prep").
 //
 //   bench_display [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -98,39 +99,57 @@ Contour ContourPass(int n) {
   return c;
 }
 
+// The machine is shared: one pass of each is too noisy to compare. The
+// command's steps and a contour pass are timed in turn, kRounds times, and
+// the medians compared.
+constexpr int kRounds = 5;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // prep: what the command's dialog does with the loaded model (sorts,
 // slopes, indexes); steps: what its steps (or its Appliquer) compute.
-void Report(benchmark::State& state, int n, double prep, double steps, std::size_t triangles) {
-  const Contour c = ContourPass(n);
+void Report(benchmark::State& state, double prep, double steps, const std::vector<Contour>& contours,
+            std::size_t triangles) {
+  std::vector<double> pass, cprep;
+  for (const Contour& c : contours) pass.push_back(c.pass), cprep.push_back(c.prep);
+  const double contour = Median(pass);
   state.counters["triangles"] = static_cast<double>(triangles);
   state.counters["prep_s"] = prep;
   state.counters["steps_s"] = steps;
-  state.counters["contour_s"] = c.pass;
-  state.counters["steps_vs_contours"] = steps / c.pass;
-  state.counters["prep_vs_contour_prep"] = prep / c.prep;
+  state.counters["contour_s"] = contour;
+  state.counters["steps_vs_contours"] = steps / contour;
+  state.counters["prep_vs_contour_prep"] = prep / Median(cprep);
 }
 
 // One display case: the model loaded in `ordering` (not timed), `prepare`
 // making the command's run from the list as its dialog does, then `steps`
-// computing what the steps hand out.
+// computing what the steps hand out, then a contour pass; every round
+// starts from a fresh load, as some runs keep what their steps took.
 template <class Prepare, class Steps>
 void DisplayCase(benchmark::State& state, vx::geometry::TriangleComparison ordering, Prepare prepare, Steps steps) {
   const int n = static_cast<int>(state.range(0));
-  double prep = 0, seconds = 0;
+  std::vector<double> preps, rounds;
   std::size_t count = 0;
+  std::vector<Contour> contours;
   for (auto _ : state) {
-    state.PauseTiming();
-    TTriangleList list = Load(n, ordering);
-    count = static_cast<std::size_t>(list.Count());
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    auto run = prepare(std::move(list));
-    prep = Seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    steps(run);
-    seconds = Seconds(t0);
+    for (int r = 0; r < kRounds; ++r) {
+      state.PauseTiming();
+      TTriangleList list = Load(n, ordering);
+      count = static_cast<std::size_t>(list.Count());
+      state.ResumeTiming();
+      auto t0 = std::chrono::steady_clock::now();
+      auto run = prepare(std::move(list));
+      preps.push_back(Seconds(t0));
+      t0 = std::chrono::steady_clock::now();
+      steps(run);
+      rounds.push_back(Seconds(t0));
+      contours.push_back(ContourPass(n));
+    }
   }
-  Report(state, n, prep, seconds, count);
+  Report(state, Median(preps), Median(rounds), contours, count);
 }
 
 void BM_ColouringAltitude(benchmark::State& state) {

@@ -1,8 +1,10 @@
 #include "rendering/decoupage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/engine_error.h"
 #include "rendering/output_blocks.h"
@@ -71,15 +73,6 @@ bool PlatEnPlan(const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) {
   return SameXY(P, Q, kTol) || SameXY(Q, R, kTol) || SameXY(P, R, kTol);
 }
 
-// What AjouteTriangle does, writing into an array made beforehand.
-struct EcriturePieces {
-  double* at;
-  void operator()(const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) {
-    if (PlatEnPlan(P, Q, R)) return;
-    *at++ = P.x, *at++ = P.y, *at++ = P.z, *at++ = Q.x, *at++ = Q.y, *at++ = Q.z, *at++ = R.x, *at++ = R.y,
-    *at++ = R.z;
-  }
-};
 struct AjoutPieces {
   TPieces& out;
   void operator()(const TUnPoint3D& P, const TUnPoint3D& Q, const TUnPoint3D& R) { AjouteTriangle(out, P, Q, R); }
@@ -117,20 +110,132 @@ void Pieces(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, do
   }
 }
 
-// How many pieces Pieces emits for vertices at these altitudes (ascending),
-// before AjouteTriangle drops any: the side of each vertex against the two
-// planes decides, as in CoupeTriangleZ.
-int NbPiecesAuPlus(double z0, double z1, double z2, double zs, double ze) {
-  const auto cas = [&](double level) {
-    const bool b0 = z0 - level < 0, b1 = z1 - level < 0, b2 = z2 - level < 0;
-    if (b0 != b1 && b0 != b2) return 1;
-    if (b2 != b0 && b2 != b1) return 2;
-    return 0;
+// The cut of Pieces on a packed triangle (9 doubles, ascending z), for the
+// classes of a whole model: the very operations of CoupeTriangleZ and
+// Crossing in the same order, on bare coordinates, so that every value is
+// the one PiecesEntre gives, without the point records it copies.
+struct Sommet {
+  double x, y, z;
+};
+
+inline Sommet Traverse(const Sommet& L, double dL, const Sommet& O, double dO, double level) {
+  return {L.x - dL * (O.x - L.x) / (dO - dL), L.y - dL * (O.y - L.y) / (dO - dL), level};
+}
+
+inline int Coupe(const Sommet (&V)[3], double level, Sommet& A1, Sommet& A2) {
+  const double d0 = V[0].z - level, d1 = V[1].z - level, d2 = V[2].z - level;
+  const bool b0 = d0 < 0, b1 = d1 < 0, b2 = d2 < 0;
+  if (b0 != b1 && b0 != b2) {
+    A1 = Traverse(V[0], d0, V[2], d2, level);
+    A2 = Traverse(V[0], d0, V[1], d1, level);
+    return 1;
+  }
+  if (b2 != b0 && b2 != b1) {
+    A1 = Traverse(V[2], d2, V[0], d0, level);
+    A2 = Traverse(V[2], d2, V[1], d1, level);
+    return 2;
+  }
+  return 0;
+}
+
+// PlatEnPlan on bare coordinates.
+inline bool Plat(const Sommet& P, const Sommet& Q, const Sommet& R) {
+  constexpr double kTol = 1e-6;
+  const auto same = [](const Sommet& a, const Sommet& b) {
+    return geometry::EqualTol(a.x, b.x, kTol) & geometry::EqualTol(a.y, b.y, kTol);
   };
-  const int a = cas(zs);
-  const int c = cas(ze <= z2 ? ze : z2);
-  static constexpr int kPieces[9] = {1, 1, 2, 0, 2, 3, 0, 0, 2};
-  return kPieces[a * 3 + c];
+  return same(P, Q) | same(Q, R) | same(P, R);
+}
+
+// Counts the pieces kept (the first pass: where each block's pieces go).
+struct ComptePieces {
+  std::size_t n = 0;
+  void operator()(const Sommet& P, const Sommet& Q, const Sommet& R) { n += Plat(P, Q, R) ? 0 : 1; }
+};
+// Writes the pieces kept (the second pass, into the block's stretch).
+struct EcritPieces {
+  double* at;
+  void operator()(const Sommet& P, const Sommet& Q, const Sommet& R) {
+    if (Plat(P, Q, R)) return;
+    at[0] = P.x, at[1] = P.y, at[2] = P.z, at[3] = Q.x, at[4] = Q.y, at[5] = Q.z, at[6] = R.x, at[7] = R.y, at[8] = R.z;
+    at += 9;
+  }
+};
+
+// A triangle standing inside a class (its lowest vertex not below zs, its
+// highest below ze) is cut along z = Zmax: the top vertex is its own
+// crossing, so the cut gives (V1, B, V0), B being V2 up to the sign of a
+// zero coordinate, and a second piece flat in plan on B. Whether the first
+// is kept is then the triangle's own flatness, known once for all classes.
+// kEntierGarde / kEntierPlat: it goes out so, kept or dropped; kEntierCoupe:
+// the full cut decides (the middle vertex as high as the top, coordinates
+// too large for their differences to be finite, or bounds not those of the
+// vertices).
+// A candidate is read and cut twice: blocks of a quarter of the usual size
+// keep a narrow class on several threads.
+constexpr std::size_t kCandidatsParBloc = std::size_t{1} << 14;
+
+constexpr std::uint8_t kEntierPlat = 0, kEntierGarde = 1, kEntierCoupe = 2;
+
+inline std::uint8_t Entier(const double* p, double zmin, double zmax) {
+  constexpr double kGrand = 1e300;
+  for (int k = 0; k < 9; ++k) {
+    if (!(std::fabs(p[k]) <= kGrand)) return kEntierCoupe;
+  }
+  if (!(p[5] < p[8]) || zmin != p[2] || zmax != p[8]) return kEntierCoupe;
+  const Sommet V0{p[0], p[1], p[2]}, V1{p[3], p[4], p[5]}, V2{p[6], p[7], p[8]};
+  return Plat(V1, V2, V0) ? kEntierPlat : kEntierGarde;
+}
+
+// Whether the triangle goes out as Entier tells in the class [zs, ze]: the
+// tests of the cut itself (V0 not below zs, ze not at or below V2).
+inline bool DansLaClasse(std::uint8_t entier, double zmin, double zmax, double zs, double ze) {
+  return entier != kEntierCoupe && !(zmin - zs < 0) && !(ze <= zmax);
+}
+
+// The first piece of such a triangle, with B computed as the cut computes
+// it (the sign of a zero included).
+inline void EcritEntier(const double* p, double*& at) {
+  const Sommet V0{p[0], p[1], p[2]}, V2{p[6], p[7], p[8]};
+  const double d2 = V2.z - V2.z, d0 = V0.z - V2.z;
+  const Sommet B = Traverse(V2, d2, V0, d0, V2.z);
+  at[0] = p[3], at[1] = p[4], at[2] = p[5];
+  at[3] = B.x, at[4] = B.y, at[5] = B.z;
+  at[6] = p[0], at[7] = p[1], at[8] = p[2];
+  at += 9;
+}
+
+template <class Emit>
+inline void PiecesPaquet(const double* p, double zs, double ze, Emit& emit) {
+  const Sommet V[3] = {{p[0], p[1], p[2]}, {p[3], p[4], p[5]}, {p[6], p[7], p[8]}};
+  const double zt = ze <= V[2].z ? ze : V[2].z;
+  Sommet A1{}, A2{}, B1{}, B2{};
+  const int a = Coupe(V, zs, A1, A2);
+  const int c = Coupe(V, zt, B1, B2);
+  switch (a * 3 + c) {
+    case 0:
+      emit(V[0], V[1], V[2]);
+      break;
+    case 1:
+      emit(V[0], B1, B2);
+      break;
+    case 2:
+      emit(V[1], B1, V[0]);
+      emit(V[1], B2, B1);
+      break;
+    case 4:
+    case 8:
+      emit(A1, B1, B2);
+      emit(A1, B2, A2);
+      break;
+    case 5:
+      emit(V[1], B1, B2);
+      emit(V[1], B1, A1);
+      emit(V[1], A2, A1);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -219,7 +324,11 @@ void TColoration::Pack() {
       c[3 * k + 2] = t.Pts[k].z;
     }
   }
-  if (!Pente) return;
+  if (!Pente) {
+    entiers_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) entiers_[i] = Entier(&xyz_[9 * i], zmin_[i], zmax_[i]);
+    return;
+  }
   // By slope a triangle goes out whole, so whether AjouteTriangle keeps it
   // does not depend on the class.
   gardes_.assign(n + 1, 0);
@@ -246,38 +355,58 @@ void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
   double top = Fins[static_cast<std::size_t>(ks[0])];
   for (int j = 0; j < n; ++j) top = std::max(top, Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])]);
   if (xyz_.size() != 9 * static_cast<std::size_t>(Triangles.Count())) Pack();
-  std::array<double, kNbClasses> zs{}, ze{};
+  // The unused places take bounds that no triangle reaches, so that every
+  // triangle is tested against all of them at once, without a branch.
+  std::array<double, kNbClasses> zs, ze;
+  zs.fill(std::numeric_limits<double>::infinity());
+  ze.fill(-std::numeric_limits<double>::infinity());
   for (int j = 0; j < n; ++j) {
     zs[static_cast<std::size_t>(j)] = Debuts[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
     ze[static_cast<std::size_t>(j)] = Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
   }
-  // Blocks of the list find their candidates apart; each class then takes
-  // them block after block, in list order.
+  // Blocks of the list count their candidates of each class, then write
+  // them into the class's list at their place: block after block, in list
+  // order, with no list grown or copied.
   const detail::Blocks blocks(zmin_.size());
-  std::vector<std::array<std::vector<std::int32_t>, kNbClasses>> found(blocks.Count());
-  blocks.Run([&](std::size_t b) {
-    auto& mine = found[b];
+  const std::size_t nb = blocks.Count();
+  const double* zmin = zmin_.data();
+  const double* zmax = zmax_.data();
+  std::vector<std::array<std::size_t, kNbClasses>> counts(nb + 1);
+  const auto pass = [&](std::size_t b, auto&& take) {
     for (std::size_t i = blocks.From(b); i < blocks.To(b); ++i) {
-      const double lo = zmin_[i], hi = zmax_[i];
+      const double lo = zmin[i], hi = zmax[i];
       if (lo > top) break;
-      for (int j = 0; j < n; ++j) {
-        const auto jj = static_cast<std::size_t>(j);
-        // AtteintClasse on the packed bounds.
-        if (!(hi < zs[jj]) && lo < ze[jj]) mine[jj].push_back(static_cast<std::int32_t>(i));
+      // AtteintClasse on the packed bounds, one bit per class.
+      unsigned mask = 0;
+      for (std::size_t jj = 0; jj < kNbClasses; ++jj) {
+        mask |= static_cast<unsigned>(!(hi < zs[jj]) & (lo < ze[jj])) << jj;
       }
+      for (; mask != 0; mask &= mask - 1) take(static_cast<std::size_t>(std::countr_zero(mask)), i);
     }
+  };
+  blocks.Run([&](std::size_t b) {
+    std::array<std::size_t, kNbClasses> mine{};
+    pass(b, [&](std::size_t jj, std::size_t) { ++mine[jj]; });
+    counts[b + 1] = mine;
   });
+  for (std::size_t b = 0; b < nb; ++b) {
+    for (std::size_t jj = 0; jj < kNbClasses; ++jj) counts[b + 1][jj] += counts[b][jj];
+  }
+  std::array<std::int32_t*, kNbClasses> lists{};
   for (int j = 0; j < n; ++j) {
     const auto jj = static_cast<std::size_t>(j);
     std::vector<std::int32_t>& all = candidats_[static_cast<std::size_t>(ks[jj])];
-    std::size_t size = 0;
-    for (const auto& mine : found) size += mine[jj].size();
-    all.reserve(size);
-    for (auto& mine : found) {
-      all.insert(all.end(), mine[jj].begin(), mine[jj].end());
-      mine[jj] = {};
-    }
+    all.resize(counts[nb][jj]);
+    lists[jj] = all.data();
   }
+  blocks.Run([&](std::size_t b) {
+    std::array<std::int32_t*, kNbClasses> at{};
+    for (int j = 0; j < n; ++j) {
+      const auto jj = static_cast<std::size_t>(j);
+      at[jj] = lists[jj] + counts[b][jj];
+    }
+    pass(b, [&](std::size_t jj, std::size_t i) { *at[jj]++ = static_cast<std::int32_t>(i); });
+  });
 }
 
 void TColoration::Classe(int k, TPieces& out) const {
@@ -294,36 +423,40 @@ void TColoration::Classe(int k, TPieces& out) const {
   }
   const double zs = Debuts[i], ze = Fins[i];
   const std::vector<std::int32_t>& candidats = candidats_[i];
-  const auto sommets = [&](std::size_t j, TUnPoint3D (&V)[3]) {
-    const double* p = &xyz_[9 * static_cast<std::size_t>(candidats[j])];
-    for (std::size_t v = 0; v < 3; ++v) {
-      V[v].x = p[3 * v];
-      V[v].y = p[3 * v + 1];
-      V[v].z = p[3 * v + 2];
-    }
-  };
-  // Where the planes pass a triangle tells how many pieces it gives at most
-  // (fewer only when AjouteTriangle drops one flat in plan), so each block
-  // knows where its pieces go before cutting any.
-  detail::FillWithinBounds(
+  const double* xyz = xyz_.data();
+  const std::int32_t* ids = candidats.data();
+  const double* zmin = zmin_.data();
+  const double* zmax = zmax_.data();
+  const std::uint8_t* entiers = entiers_.data();
+  // Each block cuts its triangles twice: once counting the pieces kept, so
+  // that it knows where its own go in the final array, once writing them
+  // there. Cutting costs less than moving the pieces afterwards.
+  detail::FillInBlocks(
       candidats.size(), out,
       [&](std::size_t a, std::size_t b) {
-        std::size_t bound = 0;
+        ComptePieces count;
         for (std::size_t j = a; j < b; ++j) {
-          const double* p = &xyz_[9 * static_cast<std::size_t>(candidats[j])];
-          bound += 9 * static_cast<std::size_t>(NbPiecesAuPlus(p[2], p[5], p[8], zs, ze));
+          const auto id = static_cast<std::size_t>(ids[j]);
+          if (DansLaClasse(entiers[id], zmin[id], zmax[id], zs, ze)) {
+            count.n += entiers[id];
+          } else {
+            PiecesPaquet(xyz + 9 * id, zs, ze, count);
+          }
         }
-        return bound;
+        return 9 * count.n;
       },
       [&](std::size_t a, std::size_t b, double* at) {
-        EcriturePieces write{at};
-        TUnPoint3D V[3];
+        EcritPieces write{at};
         for (std::size_t j = a; j < b; ++j) {
-          sommets(j, V);
-          Pieces(V[0], V[1], V[2], zs, ze, write);
+          const auto id = static_cast<std::size_t>(ids[j]);
+          if (DansLaClasse(entiers[id], zmin[id], zmax[id], zs, ze)) {
+            if (entiers[id] == kEntierGarde) EcritEntier(xyz + 9 * id, write.at);
+          } else {
+            PiecesPaquet(xyz + 9 * id, zs, ze, write);
+          }
         }
-        return static_cast<std::size_t>(write.at - at);
-      });
+      },
+      kCandidatsParBloc);
 }
 
 void TColoration::ClasseAltitude(double zs, double ze, TPieces& out) const {

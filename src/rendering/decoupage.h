@@ -98,6 +98,7 @@ class TColoration {
   std::vector<double> zmin_;
   std::vector<double> zmax_;
   std::vector<double> xyz_;
+  std::vector<std::uint8_t> entiers_;  // by altitude: how a triangle standing inside a class goes out
   std::vector<double> pentes_;  // by slope
   std::vector<std::int32_t> gardes_;  // by slope: how many of the first i triangles AjouteTriangle keeps
   std::array<std::vector<std::int32_t>, kNbClasses> candidats_;

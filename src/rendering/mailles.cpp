@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <thread>
 
 #include "platform/engine_error.h"
 #include "platform/variant/variant.h"
+#include "rendering/output_blocks.h"
 
 namespace vx::rendering {
 
@@ -71,7 +71,7 @@ TResultatMaille TMaille::Calcul(const TParamMaille& p) const {
   TResultatMaille r;
   r.nx = static_cast<std::int32_t>(nx);
   r.ny = static_cast<std::int32_t>(ny);
-  r.Noeuds.resize(static_cast<std::size_t>(nx * ny) * 3);
+  detail::SizeOutput(r.Noeuds, static_cast<std::size_t>(nx * ny) * 3);
   // Row starts by repeated addition, then the nodes column by column: the
   // model is sorted by x, so the triangles under one column are close in
   // memory. Every node is computed alone, so the order changes nothing.
@@ -82,8 +82,8 @@ TResultatMaille TMaille::Calcul(const TParamMaille& p) const {
     sx[j] = sx[j - 1] + vx;
     sy[j] = sy[j - 1] + vy;
   }
-  const auto columns = [&](std::int64_t from, std::int64_t to) {
-    for (std::int64_t i = from; i < to; ++i) {
+  const auto columns = [&](std::size_t from, std::size_t to) {
+    for (auto i = static_cast<std::int64_t>(from); i < static_cast<std::int64_t>(to); ++i) {
       for (std::int64_t j = 0; j < ny; ++j) {
         const double x = sx[static_cast<std::size_t>(j)] + static_cast<double>(i) * ux;
         const double y = sy[static_cast<std::size_t>(j)] + static_cast<double>(i) * uy;
@@ -100,32 +100,52 @@ TResultatMaille TMaille::Calcul(const TParamMaille& p) const {
       }
     }
   };
-  // Large grids share their columns between a few threads; each node is
-  // written by one thread only, and nothing else is shared but read.
-  const std::int64_t threads =
-      nx * ny < 100'000 ? 1 : std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
-  if (threads == 1) {
-    columns(0, nx);
-  } else {
-    std::vector<std::thread> pool;
-    const std::int64_t share = (nx + threads - 1) / threads;
-    for (std::int64_t t = 0; t < threads; ++t) {
-      const std::int64_t from = t * share, to = std::min(nx, from + share);
-      if (from < to) pool.emplace_back(columns, from, to);
-    }
-    for (std::thread& th : pool) th.join();
+  // Large grids share their columns between the pass threads (about 64k
+  // nodes each); each node is written by one thread only, and nothing else
+  // is shared but read.
+  const std::size_t perColumn = static_cast<std::size_t>(ny);
+  geometry::detail::ForRanges(static_cast<std::size_t>(nx), columns,
+                              std::max<std::size_t>(1, ((std::size_t{1} << 16) + perColumn - 1) / perColumn));
+  if (ny < 2 || nx < 2) {
+    if (ny > 1) r.Bandes.assign(static_cast<std::size_t>(ny - 1), 0);
+    return r;
   }
-  if (ny > 1) r.Bandes.assign(static_cast<std::size_t>(ny - 1), 0);
-  r.Quads.reserve(static_cast<std::size_t>(std::max<std::int64_t>(nx - 1, 0) * std::max<std::int64_t>(ny - 1, 0)) * 12);
+  // The quadrilaterals band by band: blocks of bands count theirs, then
+  // write them at their place in the final array, in band order.
+  const auto bands = static_cast<std::size_t>(ny - 1), cells = static_cast<std::size_t>(nx - 1);
+  r.Bandes.assign(bands, 0);
   const auto node = [&](std::int64_t i, std::int64_t j) { return &r.Noeuds[static_cast<std::size_t>(j * nx + i) * 3]; };
-  for (std::int64_t j = 0; j + 1 < ny; ++j) {
-    for (std::int64_t i = 0; i + 1 < nx; ++i) {
-      const double* q[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
-      if (q[0][2] == kInfini || q[1][2] == kInfini || q[2][2] == kInfini || q[3][2] == kInfini) continue;
-      for (const double* n : q) r.Quads.insert(r.Quads.end(), n, n + 3);
-      ++r.Bandes[static_cast<std::size_t>(j)];
+  const auto full = [&](std::int64_t i, std::int64_t j) {
+    return node(i, j)[2] != kInfini && node(i + 1, j)[2] != kInfini && node(i + 1, j + 1)[2] != kInfini &&
+           node(i, j + 1)[2] != kInfini;
+  };
+  const detail::Blocks blocks(bands, std::max<std::size_t>(1, ((std::size_t{1} << 16) + cells - 1) / cells));
+  std::vector<std::size_t> offsets(blocks.Count() + 1, 0);
+  blocks.Run([&](std::size_t b) {
+    std::size_t total = 0;
+    for (std::size_t j = blocks.From(b); j < blocks.To(b); ++j) {
+      std::int32_t count = 0;
+      for (std::size_t i = 0; i < cells; ++i) count += full(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j)) ? 1 : 0;
+      r.Bandes[j] = count;
+      total += static_cast<std::size_t>(count);
     }
-  }
+    offsets[b + 1] = total;
+  });
+  for (std::size_t b = 0; b < blocks.Count(); ++b) offsets[b + 1] += offsets[b];
+  detail::SizeOutput(r.Quads, offsets.back() * 12);
+  blocks.Run([&](std::size_t b) {
+    double* at = r.Quads.data() + offsets[b] * 12;
+    for (std::size_t j = blocks.From(b); j < blocks.To(b); ++j) {
+      const auto jj = static_cast<std::int64_t>(j);
+      for (std::int64_t i = 0; i + 1 < nx; ++i) {
+        if (!full(i, jj)) continue;
+        for (const double* n : {node(i, jj), node(i + 1, jj), node(i + 1, jj + 1), node(i, jj + 1)}) {
+          at[0] = n[0], at[1] = n[1], at[2] = n[2];
+          at += 3;
+        }
+      }
+    }
+  });
   return r;
 }
 

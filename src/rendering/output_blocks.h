@@ -50,10 +50,12 @@ inline void SizeOutput(std::vector<double>& out, std::size_t size) {
 
 // Two passes over the blocks of [0, n): count(from, to) tells how many
 // doubles the block gives, write(from, to, at) writes them at `at`. Returns
-// the size of `out`.
+// the size of `out`. Items that cost much each may ask for smaller blocks
+// (perThread items at least per thread).
 template <class CountBlock, class WriteBlock>
-std::size_t FillInBlocks(std::size_t n, std::vector<double>& out, CountBlock count, WriteBlock write) {
-  const Blocks blocks(n);
+std::size_t FillInBlocks(std::size_t n, std::vector<double>& out, CountBlock count, WriteBlock write,
+                         std::size_t perThread = std::size_t{1} << 16) {
+  const Blocks blocks(n, perThread);
   std::vector<std::size_t> offsets(blocks.Count() + 1, 0);
   blocks.Run([&](std::size_t b) { offsets[b + 1] = count(blocks.From(b), blocks.To(b)); });
   std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());

@@ -4,6 +4,8 @@
 // 194 and dialogs 190 and 191 through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dialog_support.h"
 #include "display_support.h"
 #include "host/main_unit.h"
@@ -158,6 +160,51 @@ TEST(ColorationClasses, WideClassesGiveTheLiteralPiecesWhereverPiecesAreDropped)
     }
     if (wholeMetres) EXPECT_GT(onPlanes, 10000u);
   }
+}
+
+// The pieces must be the literal walk's to the bit: == would take -0 for
+// +0, and a zero coordinate is where a cut written differently shows. The
+// model has coordinates at -0, middle vertices as high as the top (whole
+// metres), triangles flat in plan, and one far out where the differences
+// of coordinates are no longer finite.
+TEST(ColorationClasses, PiecesAreTheLiteralWalksBitForBit) {
+  std::vector<Tri> tris = RoughTerrain(80, 800, 11);
+  for (Tri& t : tris) {
+    for (auto& p : t) {
+      p[0] -= 400;
+      p[1] -= 400;
+      if (std::fabs(p[0]) < 6) p[0] = -0.0;
+      if (std::fabs(p[1]) < 6) p[1] = p[1] < 0 ? -0.0 : 0.0;
+      if (p[0] < 0) p[2] = std::round(p[2]);
+    }
+  }
+  for (int k = 0; k < 40; ++k) {
+    const double x = -200 + 10 * k, z = 100 + k;
+    tris.push_back({{{x, 5, z}, {x, 5, z + 3}, {x + 4, 9, z + 1}}});  // two vertices on one plan position
+    tris.push_back({{{x, -0.0, z}, {x + 3, -0.0, z + 2}, {x + 1, 4, z + 2}}});  // on the axis, top edge level
+  }
+  tris.push_back({{{-1e300, 0, 110}, {1e300, 0, 111}, {0, 1e300, 112}}});
+  TColoration c = Altitudes(tris);
+  for (std::size_t k = 0; k < kNbClasses; ++k) {
+    c.Debuts[k] = c.Bas + 3.0 * static_cast<double>(k);
+    c.Fins[k] = c.Debuts[k] + (k % 2 == 0 ? 4.0 : 19.5);
+  }
+  std::array<bool, kNbClasses> all{};
+  all.fill(true);
+  c.Classes(all);
+  std::size_t zeros = 0;
+  for (int k = 0; k < kNbClasses; ++k) {
+    SCOPED_TRACE(k);
+    TPieces fast, literal;
+    c.Classe(k, fast);
+    oracles::ClasseAltitudeLiteral(c.Triangles, c.Debuts[static_cast<std::size_t>(k)],
+                                   c.Fins[static_cast<std::size_t>(k)], literal);
+    ASSERT_EQ(fast.size(), literal.size());
+    ASSERT_GT(literal.size(), 0u);
+    EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)), 0);
+    for (double v : literal) zeros += v == 0 ? 1 : 0;
+  }
+  EXPECT_GT(zeros, 1000u);
 }
 
 TEST(ColorationClasses, SlopeClassesTakeWholeTrianglesAndABoundBelongsToTheClassStartingThere) {

@@ -155,6 +155,46 @@ TEST(MailleGrid, EveryNodeOfARealSizedModelIsABarycentricInterpolation) {
   EXPECT_GT(off, 100u);
 }
 
+// A grid of half a million nodes, rotated and partly off a model with a
+// hole, is cut in several bands of rows: the quadrilaterals must be those
+// of the nodes taken cell by cell, row after row, and each band's count
+// the number of its whole cells.
+TEST(MailleGrid, ALargeGridsQuadrilateralsAreItsWholeCellsRowAfterRow) {
+  std::vector<Tri> tris;
+  for (const Tri& t : RoughTerrain(60, 600, 4)) {
+    bool inHole = true;
+    for (const auto& q : t) inHole &= std::hypot(q[0] - 300, q[1] - 250) < 90;
+    if (!inHole) tris.push_back(t);
+  }
+  TMaille m(ListOf(tris, geometry::CompareTrianglesXY), Pt(-20, 30), Pt(560, -40), Pt(640, 580));
+  TParamMaille p;
+  p.a = 0.8;
+  p.b = 0.9;
+  const TResultatMaille r = m.Calcul(p);
+  ASSERT_GT(static_cast<std::int64_t>(r.nx) * r.ny, 400000);
+  std::vector<double> quads;
+  std::vector<std::int32_t> bands(static_cast<std::size_t>(r.ny - 1), 0);
+  const auto node = [&](std::int32_t i, std::int32_t j) {
+    return &r.Noeuds[3 * (static_cast<std::size_t>(j) * static_cast<std::size_t>(r.nx) + static_cast<std::size_t>(i))];
+  };
+  for (std::int32_t j = 0; j + 1 < r.ny; ++j) {
+    for (std::int32_t i = 0; i + 1 < r.nx; ++i) {
+      const double* q[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
+      bool whole = true;
+      for (const double* n : q) whole &= std::isfinite(n[2]);
+      if (!whole) continue;
+      for (const double* n : q) quads.insert(quads.end(), n, n + 3);
+      ++bands[static_cast<std::size_t>(j)];
+    }
+  }
+  EXPECT_EQ(r.Bandes, bands);
+  ASSERT_EQ(r.Quads.size(), quads.size());
+  EXPECT_TRUE(r.Quads == quads);
+  // Some cells are left out (the hole, the frame's corners off the model).
+  EXPECT_LT(quads.size(), 12 * static_cast<std::size_t>(r.nx - 1) * static_cast<std::size_t>(r.ny - 1));
+  EXPECT_GT(quads.size(), 0u);
+}
+
 class MailleCommand : public InstalledEngine {
  protected:
   void SetUp() override {
