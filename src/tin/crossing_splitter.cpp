@@ -253,7 +253,8 @@ void CrossingSplitter::RefreshFragile() {
   }
 }
 
-void CrossingSplitter::Run() {
+bool CrossingSplitter::Run() {
+  const std::size_t budget = CrossingBudget(in_.size());
   bool firstPass = true;
   for (;;) {
     work_.clear();
@@ -289,6 +290,7 @@ void CrossingSplitter::Run() {
       if (!Active(s)) continue;
       const std::int32_t t = (seg_[Ix(s)].state & (kDirty | kFragile)) != 0 ? FullScan(s) : PartialScan(s, begin, n);
       if (t >= 0) {
+        if (++crossings_ > budget) return false;
         Cut(s, t);
         if (firstCut < 0) firstCut = s;
       } else {
@@ -296,7 +298,7 @@ void CrossingSplitter::Run() {
       }
     }
     news_.clear();
-    if (firstCut < 0) break;
+    if (firstCut < 0) return true;
     MarkUsedBefore(firstCut);
     Integrate();
   }
@@ -422,7 +424,7 @@ std::int32_t CrossingSplitter::PartialScan(std::int32_t s, std::size_t begin, st
   const TUnSegment& rs = Rec(s, scratchS);
   for (std::size_t k = begin; k < end; ++k) {
     const std::int32_t q = news_[k].q.id;
-    if (Active(q) && geometry::SegIntersect(rs, Rec(q, scratchQ), hit_)) return q;
+    if (Active(q) && SplitCrossing(rs, Rec(q, scratchQ), hit_)) return q;
   }
   return -1;
 }
@@ -669,7 +671,11 @@ TSegmentList CrossingSplitter::Result(geometry::SegmentComparison ordering) cons
   return result;
 }
 
-TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering) {
+TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering,
+                         bool* ended) {
+  const std::size_t budget = CrossingBudget(S.size());
+  std::size_t crossings = 0;
+  if (ended) *ended = true;
   for (;;) {
     const std::size_t n = S.size();
     bool found = false;
@@ -680,19 +686,24 @@ TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry
         if (S[j].pOrg.x > S[i].pFin.x) break;
         if (!YRangesOverlap(S[i], S[j])) continue;
         TUnPoint3D p;
-        if (geometry::SegIntersect(S[i], S[j], p)) {
+        if (SplitCrossing(S[i], S[j], p)) {
           const TUnSegment s = S[i], t = S[j];
           AddCrossingPieces(S, s, t, p);
           S[i].Deleted = true;
           S[j].Deleted = true;
           points.AddPoint(p);
           found = true;
+          ++crossings;
           break;
         }
       }
       if (!found) S[i].Used = true;
     }
     if (!found) break;
+    if (crossings > budget) {
+      if (ended) *ended = false;
+      break;
+    }
     StableSortSegments(S);
   }
   TSegmentList result(ordering);

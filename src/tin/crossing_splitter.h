@@ -21,6 +21,41 @@ using geometry::TPointList;
 using geometry::TSegmentList;
 using geometry::TUnPoint3D;
 
+// A split that gives back the two segments as they were: the crossing
+// point is one end of each (to the last bit in plan), and the other end is
+// far enough for a piece to be made. SegmentsIntersect passes over ends
+// that touch when the parameters come out exact, but between a long
+// segment and a short, nearly parallel one that shares its end they round
+// away from the ends; the same two segments then meet again in every later
+// pass, without end.
+inline bool NearEnd(const TUnPoint3D& p, const TUnPoint3D& end) {
+  return EqualTol(end.x, p.x, 1e-6) && EqualTol(end.y, p.y, 1e-6);
+}
+inline bool SamePlace(const TUnPoint3D& p, const TUnPoint3D& q) { return p.x == q.x && p.y == q.y; }
+inline bool GivesItselfBack(const TUnPoint3D& p, const TUnPoint3D& a0, const TUnPoint3D& a1) {
+  return (SamePlace(p, a0) && !NearEnd(p, a1)) || (SamePlace(p, a1) && !NearEnd(p, a0));
+}
+inline bool EndsMeet(const TUnPoint3D& p, const TUnPoint3D& a0, const TUnPoint3D& a1, const TUnPoint3D& b0,
+                     const TUnPoint3D& b1) {
+  return GivesItselfBack(p, a0, a1) && GivesItselfBack(p, b0, b1);
+}
+// SegIntersect, less the splits above that change nothing: the crossing
+// test of the splitting.
+inline bool SplitCrossing(const TUnSegment& s, const TUnSegment& t, TUnPoint3D& p) {
+  return geometry::SegIntersect(s, t, p) && !EndsMeet(p, s.pOrg, s.pFin, t.pOrg, t.pFin);
+}
+
+// How many crossings the splitting may find among `segments` segments.
+// Two segments cross once at most, so a split that goes beyond one crossing
+// per pair (and a few for rounding) no longer converges; it also stops
+// before the numbering of the pieces and points would overflow.
+inline std::size_t CrossingBudget(std::size_t segments) {
+  const std::size_t n = segments;
+  const std::size_t pairs = n * (n > 0 ? n - 1 : 0) / 2 + n + 64;
+  constexpr std::size_t kIdRoom = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 8;
+  return std::min(pairs, kIdRoom > n ? (kIdRoom - n) / 4 : 0);
+}
+
 // The passes of DecoupeSegments over a list sorted by CompareSegments,
 // crossing for crossing as the plain passes find them, at a cost that
 // follows the crossings rather than the passes times the list.
@@ -52,7 +87,9 @@ class CrossingSplitter {
   // False when the sorted list does not keep each group together (a sort
   // that does not do what CompareSegments asks); the plain passes then run.
   bool Prepare();
-  void Run();
+  // False when the crossings found ran past CrossingBudget: the list is
+  // then left as it stood.
+  bool Run();
   TSegmentList Result(geometry::SegmentComparison ordering) const;
 
  private:
@@ -160,7 +197,8 @@ class CrossingSplitter {
   // takes nothing else of t).
   static bool Crosses(const TUnSegment& s, double x0, double y0, double x1, double y1, TUnPoint3D& x) {
     const TUnPoint3D org{x0, y0, 0, 0, 0}, fin{x1, y1, 0, 0, 0};
-    return !SameXY(s.pFin, org, 1e-6) && geometry::SegmentsIntersect(s.pOrg, s.pFin, org, fin, x);
+    return !SameXY(s.pFin, org, 1e-6) && geometry::SegmentsIntersect(s.pOrg, s.pFin, org, fin, x) &&
+           !EndsMeet(x, s.pOrg, s.pFin, org, fin);
   }
   static bool Crosses(const TUnSegment& s, const Seg& t, TUnPoint3D& x) { return Crosses(s, t.x0, t.y0, t.x1, t.y1, x); }
   std::int32_t ScanInOrder(std::int32_t s, const TUnSegment& rs);
@@ -211,12 +249,15 @@ class CrossingSplitter {
   std::vector<Key> fresh_, merged_;
   std::vector<std::size_t> piecePos_;
   TUnPoint3D hit_;
+  std::size_t crossings_ = 0;
   TPointList& points_;
 };
 
 // The passes over a sorted list as they are defined, every segment against
 // the later ones, every pass, the whole list sorted again after each: what
-// DecoupeSegments falls back on when the splitter cannot prepare.
-TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering);
+// DecoupeSegments falls back on when the splitter cannot prepare. `ended`
+// false when the crossings ran past CrossingBudget.
+TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering,
+                         bool* ended = nullptr);
 
 }  // namespace vx::tin::linework

@@ -12,6 +12,7 @@
 
 #include "geometry/fonctions_cao.h"
 #include "oracles/line_work_literal.h"
+#include "tin/crossing_splitter.h"
 #include "tin/line_work.h"
 
 using namespace vx;
@@ -608,4 +609,45 @@ TEST(TriangulationLineWork, PointsOnSplitLineWorkMatchThePlainScan) {
       EXPECT_LT(fast.Count(), pts.Count());
     }
   }
+}
+
+// A long segment and a short, nearly parallel one that ends where it ends
+// (as a fuzzed drawing gave them): the crossing test rounds away from the
+// shared end, and the split there gave back the same two segments, which
+// met again in every pass without end. Both forms of the passes end.
+TEST(TriangulationLineWork, SegmentsTouchingAtAnEndAreNotSplitForEver) {
+  const TUnPoint3D end = P(24250000.042991914, -0.41428571660071611, 3);
+  const TUnSegment s = Seg(P(23730000, 5010909.0909090899, 1), end);
+  const TUnSegment t = Seg(P(24250000, 1.2132550646619159e-146, 2), end);
+  TUnPoint3D x;
+  ASSERT_TRUE(SegIntersect(s, t, x)) << "the rounding this case shows is gone";
+  ASSERT_TRUE(x.x == end.x && x.y == end.y);
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain passes" : "splitter");
+    TSegmentList lines;
+    lines.Add(t);
+    lines.Add(s);
+    lines.SortByXY();
+    TPointList pts;
+    bool ended = false;
+    const TSegmentList result =
+        plain ? linework::PlainPasses({lines.Items().begin(), lines.Items().end()}, pts, lines.Ordering(), &ended)
+              : DecoupeSegments(lines, nullptr, pts, &ended);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(result.Count(), 2);
+    EXPECT_EQ(pts.Count(), 0) << "no crossing point";
+    const auto same = [](const TUnSegment& a, const TUnSegment& b) {
+      return SamePoint(a.pOrg, b.pOrg) && SamePoint(a.pFin, b.pFin);
+    };
+    EXPECT_TRUE(same(result[0], s) && same(result[1], t)) << "both as they came";
+  }
+  // A real crossing near such an end is still split.
+  TSegmentList lines;
+  lines.Add(s);
+  lines.Add(Seg(P(24249000, -10), P(24251000, 10)));
+  lines.SortByXY();
+  TPointList pts;
+  const TSegmentList result = DecoupeSegments(lines, nullptr, pts);
+  EXPECT_EQ(pts.Count(), 1);
+  EXPECT_EQ(result.Count(), 4);
 }
