@@ -4,6 +4,7 @@
 // splitter below finds the same crossings, in the same order, without
 // going over the list again each pass.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -39,10 +40,40 @@ inline bool EndsMeet(const TUnPoint3D& p, const TUnPoint3D& a0, const TUnPoint3D
                      const TUnPoint3D& b1) {
   return GivesItselfBack(p, a0, a1) && GivesItselfBack(p, b0, b1);
 }
-// SegIntersect, less the splits above that change nothing: the crossing
-// test of the splitting.
+// SegmentsIntersect, but for the segments it takes as parallel. Its test
+// bounds the cross product of the two directions by 1e-6, an area: it
+// stands for the angle only on segments about a unit long. Two pieces a
+// millimetre long (at unit scale, or a break line cut again and again near
+// a knot of crossings) give less than that crossing square on, and were
+// left uncut, each then in the way of the other's forcing. Where the
+// product of the lengths is below 1, the bound is taken on the angle
+// (1e-6 in its sine); elsewhere, and in all it computes, it is the test
+// of SegmentsIntersect.
+inline bool SplitIntersect(const TUnPoint3D& a1, const TUnPoint3D& a2, const TUnPoint3D& b1, const TUnPoint3D& b2,
+                           TUnPoint3D& X) {
+  const double dxa = a2.x - a1.x, dya = a2.y - a1.y;
+  const double dxb = b2.x - b1.x, dyb = b2.y - b1.y;
+  const double det = dyb * dxa - dxb * dya;
+  if (std::fabs(det) > 1e-6) return geometry::SegmentsIntersect(a1, a2, b1, b2, X);
+  const double lengths = std::sqrt((dxa * dxa + dya * dya) * (dxb * dxb + dyb * dyb));
+  if (!(lengths < 1) || std::fabs(det) <= 1e-6 * lengths) return false;
+  const double ry = a1.y - b1.y, rx = a1.x - b1.x;
+  const double t = (dxb * ry - dyb * rx) / det;
+  if (t < -1e-7 || t > 1.0000001) return false;
+  const double r = (dxa * ry - dya * rx) / det;
+  if (r < -1e-7 || r > 1.0000001) return false;
+  const bool tAtEnd = std::fabs(t) <= 1e-7 || std::fabs(t - 1) <= 1e-7;
+  const bool rAtEnd = std::fabs(r) <= 1e-7 || std::fabs(r - 1) <= 1e-7;
+  if (tAtEnd && rAtEnd) return false;
+  X = TUnPoint3D{a1.x + t * dxa, a1.y + t * dya, a1.z + t * (a2.z - a1.z), 0.0, 0};
+  return true;
+}
+
+// SegIntersect with the test above, less the splits that change nothing:
+// the crossing test of the splitting.
 inline bool SplitCrossing(const TUnSegment& s, const TUnSegment& t, TUnPoint3D& p) {
-  return geometry::SegIntersect(s, t, p) && !EndsMeet(p, s.pOrg, s.pFin, t.pOrg, t.pFin);
+  return !SameXY(s.pFin, t.pOrg, 1e-6) && SplitIntersect(s.pOrg, s.pFin, t.pOrg, t.pFin, p) &&
+         !EndsMeet(p, s.pOrg, s.pFin, t.pOrg, t.pFin);
 }
 
 // How many crossings the splitting may find among `segments` segments.
@@ -197,7 +228,7 @@ class CrossingSplitter {
   // takes nothing else of t).
   static bool Crosses(const TUnSegment& s, double x0, double y0, double x1, double y1, TUnPoint3D& x) {
     const TUnPoint3D org{x0, y0, 0, 0, 0}, fin{x1, y1, 0, 0, 0};
-    return !SameXY(s.pFin, org, 1e-6) && geometry::SegmentsIntersect(s.pOrg, s.pFin, org, fin, x) &&
+    return !SameXY(s.pFin, org, 1e-6) && SplitIntersect(s.pOrg, s.pFin, org, fin, x) &&
            !EndsMeet(x, s.pOrg, s.pFin, org, fin);
   }
   static bool Crosses(const TUnSegment& s, const Seg& t, TUnPoint3D& x) { return Crosses(s, t.x0, t.y0, t.x1, t.y1, x); }

@@ -99,6 +99,24 @@ Case ThroughVertices() {
   return c;
 }
 
+// Short break lines crossed square on by others as short: crosses a
+// millimetre wide at unit scale, spread over the square.
+Case ShortCrossings(double arm) {
+  Case c{"short crossings", {}, {}};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      const double x = 0.1 + 0.2 * i + 0.01 * j, y = 0.1 + 0.2 * j + 0.013 * i;
+      const double a = 0.3 * (i + j);
+      c.lines.push_back({At(x - arm * std::cos(a), y - arm * std::sin(a)), At(x + arm * std::cos(a), y + arm * std::sin(a))});
+      c.lines.push_back({At(x + arm * std::sin(a), y - arm * std::cos(a)), At(x - arm * std::sin(a), y + arm * std::cos(a))});
+    }
+  }
+  for (int i = 0; i <= 4; ++i) {
+    for (int j = 0; j <= 4; ++j) c.points.push_back(At(0.25 * i, 0.25 * j));
+  }
+  return c;
+}
+
 // Random points and random constraints between them, crossing each other.
 Case DenseRandom(int n, int m, uint32_t seed) {
   Case c{"dense random", {}, {}};
@@ -268,6 +286,7 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
       {ThroughVertices(), {kUnit, kSite, kRegion, kSurvey}},
       {DenseRandom(400, 300, 4), {kUnit, kSite, kRegion, kSurvey}},
       {DenseRandom(2000, 2000, 5), {kSite, kSurvey}},
+      {ShortCrossings(4e-4), {kUnit, kSite, kSurvey}},
   };
   for (const auto& [c, frames] : table) {
     for (const Frame& f : frames) EXPECT_EQ(CheckModel(c, f), 0) << c.name << " at scale " << f.scale;
@@ -276,9 +295,11 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
 
 // Not yet whole: crossings packed within a few micrometres of each other
 // (forty lines through one point of a unit square; two thousand random
-// constraints in it), where the fixed tolerances of the point sort, the
-// flat test and the crossing test are as large as the pieces themselves;
-// and one constraint of the dense case at the scale of a region.
+// constraints in it), where the fixed tolerances of the point sort (1e-6)
+// and of the engine's orientation and flat tests (1e-5, 0.001: areas) are
+// as large as the pieces themselves; and one constraint of the dense case
+// at the scale of a region, which no other constraint and no vertex comes
+// near: the forcing itself gives it up.
 TEST(ConstrainedAdversarial, DISABLED_CrossingsPackedBelowTheTolerances) {
   EXPECT_EQ(CheckModel(CrossingFan(12, 1), kUnit), 0);
   EXPECT_EQ(CheckModel(CrossingFan(40, 2), kUnit), 0);
