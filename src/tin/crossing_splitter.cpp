@@ -558,8 +558,15 @@ void CrossingSplitter::Integrate() {
 
   // Which live segments each piece is new to: those before it whose box
   // holds its start in x and meets its y range.
-  // Laid out again once a quarter of it is new or gone.
-  if (grid_.Added() + np + gone_ > gridLive_ / 4) {
+  // Laid out again once a quarter of it is new or gone, and the pass to
+  // come has enough to do for a layout of the whole to pay: the last passes
+  // of a large line work cut a few dozen pieces each, and laying out every
+  // segment again for them cost more than all their scans (the passing
+  // over of what is gone stays bounded: the added ones never outgrow the
+  // layout).
+  const std::size_t changed = grid_.Added() + np + gone_;
+  const bool worthIt = 16 * np >= gridLive_ || grid_.Added() + np > gridLive_;
+  if (changed > gridLive_ / 4 && worthIt) {
     GridBuild();
   } else {
     for (std::size_t i = nOld; i < total; ++i) grid_.Add(GridEntry(static_cast<std::int32_t>(i)));
