@@ -126,12 +126,33 @@ std::int32_t CrossingSplitter::NewGroup(std::span<const std::int32_t> members, d
 }
 
 // No member would be taken before an earlier one by any merge: sorting
-// leaves the order as it is. Large groups are simply sorted again.
+// leaves the order as it is. Small groups are checked pair by pair.
+// Large ones are mostly starts at one x (break lines sliding along the
+// side of a survey, a fan of lines from one point): there a member goes
+// before an earlier one only for a lower y, or for a lower slope within
+// the tolerance of y. Taken in order of y, only the members within that
+// tolerance before each need looking at; other large groups are sorted
+// again every pass.
 bool CrossingSplitter::Steady(std::span<const std::int32_t> members) const {
-  if (members.size() > 48) return false;
-  for (std::size_t j = 1; j < members.size(); ++j) {
-    for (std::size_t i = 0; i < j; ++i) {
-      if (Compare(members[j], members[i]) == -1) return false;
+  if (members.size() <= 48) {
+    for (std::size_t j = 1; j < members.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (Compare(members[j], members[i]) == -1) return false;
+      }
+    }
+    return true;
+  }
+  const double x = seg_[Ix(members.front())].x0;
+  std::size_t looks = 0;
+  for (std::size_t j = 0; j < members.size(); ++j) {
+    const Seg& sj = seg_[Ix(members[j])];
+    if (sj.x0 != x) return false;
+    if (j == 0) continue;
+    if (sj.y0 < seg_[Ix(members[j - 1])].y0) return false;
+    for (std::size_t i = j; i-- > 0;) {
+      const Seg& si = seg_[Ix(members[i])];
+      if (!EqualTol(sj.y0, si.y0, 1e-6)) break;
+      if (si.pente > sj.pente || ++looks > 16 * members.size()) return false;
     }
   }
   return true;
