@@ -76,7 +76,11 @@ void KeepConstraintEnds(TPointList& points, const TSegmentList& segs) {
   points = std::move(result);
 }
 
-bool InRange(const TUnPoint3D& p) { return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate; }
+// Altitudes too: equal altitudes share the tolerance of coincident points,
+// and the altitude of a crossing is interpolated from the ends' difference.
+bool InRange(const TUnPoint3D& p) {
+  return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate;
+}
 
 // Every position the model is built from, the ends of the break lines
 // included (the survey points may have replaced their vertices).

@@ -94,7 +94,7 @@ enum class ModelError {
   kTriangulation,         // the engine failed to triangulate
   kLinks,                 // neighbour links broken after the constraints
   kNoTriangle,            // nothing left of the model
-  kCoordinateRange,       // a coordinate beyond kMaxCoordinate: the tolerances cannot serve it
+  kCoordinateRange,       // a coordinate or altitude beyond kMaxCoordinate: the tolerances cannot serve it
   kLineWorkUnbounded,     // the splitting of the line work did not converge and was stopped
 };
 

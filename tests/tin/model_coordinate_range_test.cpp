@@ -50,6 +50,9 @@ TEST(ModelCoordinateRange, FarPositionsAreRefusedWhereverTheyComeFrom) {
       {"an outline vertex",
        [&](tin::ModelInput& in) { tin::SetOutline(in, Pts({{-1, -1, 0}, {11, -1, 0}, {11, 2e9, 0}, {-1, -1, 0}})); }},
       {"a hole point", [&](tin::ModelInput& in) { tin::SetHoles(in, Pts({{5, -big, 0}})); }},
+      // Two crossing lines with altitudes at the ends of the range of
+      // doubles: the crossing's altitude would overflow.
+      {"an altitude", [&](tin::ModelInput& in) { tin::AddBreakLine(in, Pts({{1, 9, 1.7e308}, {9, 1, -1.7e308}})); }},
   };
   for (const auto& c : cases) {
     const tin::ModelResult r = tin::BuildModel(Survey(0, 0, c.far));
