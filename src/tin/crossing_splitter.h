@@ -22,24 +22,19 @@ using geometry::TPointList;
 using geometry::TSegmentList;
 using geometry::TUnPoint3D;
 
-// A split that gives back the two segments as they were: the crossing
-// point is one end of each (to the last bit in plan), and the other end is
-// far enough for a piece to be made. SegmentsIntersect passes over ends
-// that touch when the parameters come out exact, but between a long
-// segment and a short, nearly parallel one that shares its end they round
-// away from the ends; the same two segments then meet again in every later
-// pass, without end.
-inline bool NearEnd(const TUnPoint3D& p, const TUnPoint3D& end) {
-  return EqualTol(end.x, p.x, 1e-6) && EqualTol(end.y, p.y, 1e-6);
-}
+// Two segments with a common end (the same x and y to the last bit) meet
+// there and nowhere else, unless they lie along each other, which the
+// crossing test takes as parallel. SegmentsIntersect passes over that
+// contact when the parameters come out exact; between a long segment and a
+// short, nearly parallel one they round away from the end, and a crossing
+// appears at the end or a few micrometres from it. Its split gives back the
+// two segments (or pieces that split back again), which then meet again in
+// every later pass, without end.
 inline bool SamePlace(const TUnPoint3D& p, const TUnPoint3D& q) { return p.x == q.x && p.y == q.y; }
-inline bool GivesItselfBack(const TUnPoint3D& p, const TUnPoint3D& a0, const TUnPoint3D& a1) {
-  return (SamePlace(p, a0) && !NearEnd(p, a1)) || (SamePlace(p, a1) && !NearEnd(p, a0));
+inline bool ShareAnEnd(const TUnPoint3D& a0, const TUnPoint3D& a1, const TUnPoint3D& b0, const TUnPoint3D& b1) {
+  return SamePlace(a0, b0) || SamePlace(a0, b1) || SamePlace(a1, b0) || SamePlace(a1, b1);
 }
-inline bool EndsMeet(const TUnPoint3D& p, const TUnPoint3D& a0, const TUnPoint3D& a1, const TUnPoint3D& b0,
-                     const TUnPoint3D& b1) {
-  return GivesItselfBack(p, a0, a1) && GivesItselfBack(p, b0, b1);
-}
+
 // SegmentsIntersect, but for the segments it takes as parallel. Its test
 // bounds the cross product of the two directions by 1e-6, an area: it
 // stands for the angle only on segments about a unit long. Two pieces a
@@ -69,11 +64,11 @@ inline bool SplitIntersect(const TUnPoint3D& a1, const TUnPoint3D& a2, const TUn
   return true;
 }
 
-// SegIntersect with the test above, less the splits that change nothing:
+// SegIntersect with the test above, less the contacts at a common end:
 // the crossing test of the splitting.
 inline bool SplitCrossing(const TUnSegment& s, const TUnSegment& t, TUnPoint3D& p) {
-  return !SameXY(s.pFin, t.pOrg, 1e-6) && SplitIntersect(s.pOrg, s.pFin, t.pOrg, t.pFin, p) &&
-         !EndsMeet(p, s.pOrg, s.pFin, t.pOrg, t.pFin);
+  return !SameXY(s.pFin, t.pOrg, 1e-6) && !ShareAnEnd(s.pOrg, s.pFin, t.pOrg, t.pFin) &&
+         SplitIntersect(s.pOrg, s.pFin, t.pOrg, t.pFin, p);
 }
 
 // How many crossings the splitting may find among `segments` segments.
@@ -228,8 +223,8 @@ class CrossingSplitter {
   // takes nothing else of t).
   static bool Crosses(const TUnSegment& s, double x0, double y0, double x1, double y1, TUnPoint3D& x) {
     const TUnPoint3D org{x0, y0, 0, 0, 0}, fin{x1, y1, 0, 0, 0};
-    return !SameXY(s.pFin, org, 1e-6) && SplitIntersect(s.pOrg, s.pFin, org, fin, x) &&
-           !EndsMeet(x, s.pOrg, s.pFin, org, fin);
+    return !SameXY(s.pFin, org, 1e-6) && !ShareAnEnd(s.pOrg, s.pFin, org, fin) &&
+           SplitIntersect(s.pOrg, s.pFin, org, fin, x);
   }
   static bool Crosses(const TUnSegment& s, const Seg& t, TUnPoint3D& x) { return Crosses(s, t.x0, t.y0, t.x1, t.y1, x); }
   std::int32_t ScanInOrder(std::int32_t s, const TUnSegment& rs);

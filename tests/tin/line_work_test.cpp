@@ -612,35 +612,45 @@ TEST(TriangulationLineWork, PointsOnSplitLineWorkMatchThePlainScan) {
 }
 
 // A long segment and a short, nearly parallel one that ends where it ends
-// (as a fuzzed drawing gave them): the crossing test rounds away from the
-// shared end, and the split there gave back the same two segments, which
-// met again in every pass without end. Both forms of the passes end.
+// (as fuzzed drawings gave them): the crossing test rounds away from the
+// common end and finds a crossing at it, or a few micrometres off it.
+// Split there, the two came back as they were, or as pieces that split
+// back again, pass after pass without end. Both forms of the passes end.
 TEST(TriangulationLineWork, SegmentsTouchingAtAnEndAreNotSplitForEver) {
-  const TUnPoint3D end = P(24250000.042991914, -0.41428571660071611, 3);
-  const TUnSegment s = Seg(P(23730000, 5010909.0909090899, 1), end);
-  const TUnSegment t = Seg(P(24250000, 1.2132550646619159e-146, 2), end);
-  TUnPoint3D x;
-  ASSERT_TRUE(SegIntersect(s, t, x)) << "the rounding this case shows is gone";
-  ASSERT_TRUE(x.x == end.x && x.y == end.y);
-  for (const bool plain : {false, true}) {
-    SCOPED_TRACE(plain ? "plain passes" : "splitter");
-    TSegmentList lines;
-    lines.Add(t);
-    lines.Add(s);
-    lines.SortByXY();
-    TPointList pts;
-    bool ended = false;
-    const TSegmentList result =
-        plain ? linework::PlainPasses({lines.Items().begin(), lines.Items().end()}, pts, lines.Ordering(), &ended)
-              : DecoupeSegments(lines, nullptr, pts, &ended);
-    EXPECT_TRUE(ended);
-    ASSERT_EQ(result.Count(), 2);
-    EXPECT_EQ(pts.Count(), 0) << "no crossing point";
-    const auto same = [](const TUnSegment& a, const TUnSegment& b) {
-      return SamePoint(a.pOrg, b.pOrg) && SamePoint(a.pFin, b.pFin);
-    };
-    EXPECT_TRUE(same(result[0], s) && same(result[1], t)) << "both as they came";
+  const struct {
+    TUnPoint3D a, b, end;
+  } cases[] = {
+      {P(23730000, 5010909.0909090899, 1), P(24250000, 1.2132550646619159e-146, 2),
+       P(24250000.042991914, -0.41428571660071611, 3)},
+      {P(8276949.0018083937, 20433108.650993917, 1), P(8577911.4270069059, 17824767.632606812, 2),
+       P(8577911.4270092938, 17824767.632586114, 3)},
+  };
+  for (const auto& c : cases) {
+    const TUnSegment s = Seg(c.a, c.end), t = Seg(c.b, c.end);
+    TUnPoint3D x;
+    ASSERT_TRUE(SegIntersect(s, t, x)) << "the rounding this case shows is gone";
+    for (const bool plain : {false, true}) {
+      SCOPED_TRACE(plain ? "plain passes" : "splitter");
+      TSegmentList lines;
+      lines.Add(t);
+      lines.Add(s);
+      lines.SortByXY();
+      TPointList pts;
+      bool ended = false;
+      const TSegmentList result =
+          plain ? linework::PlainPasses({lines.Items().begin(), lines.Items().end()}, pts, lines.Ordering(), &ended)
+                : DecoupeSegments(lines, nullptr, pts, &ended);
+      EXPECT_TRUE(ended);
+      ASSERT_EQ(result.Count(), 2);
+      EXPECT_EQ(pts.Count(), 0) << "no crossing point";
+      const auto same = [](const TUnSegment& u, const TUnSegment& v) {
+        return SamePoint(u.pOrg, v.pOrg) && SamePoint(u.pFin, v.pFin);
+      };
+      EXPECT_TRUE((same(result[0], s) && same(result[1], t)) || (same(result[0], t) && same(result[1], s)))
+          << "both as they came";
+    }
   }
+  const TUnSegment s = Seg(P(23730000, 5010909.0909090899, 1), P(24250000.042991914, -0.41428571660071611, 3));
   // A real crossing near such an end is still split.
   TSegmentList lines;
   lines.Add(s);
