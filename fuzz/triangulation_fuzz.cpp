@@ -26,15 +26,10 @@ std::vector<double> Points(fuzz::Bytes& in, std::size_t maxCount, double scale) 
   const std::size_t n = in.Below(static_cast<std::uint32_t>(maxCount + 1));
   std::vector<double> xyz;
   xyz.reserve(3 * n);
-  // Finite coordinates beyond 1e12 hang the line work (findings/): while
-  // that is open they are left out, so that the fuzzer looks elsewhere.
-  // VX_FUZZ_HUGE=1 lets them in.
-  static const bool huge = std::getenv("VX_FUZZ_HUGE") != nullptr;
-  const auto take = [&](double v) { return huge || !std::isfinite(v) || std::fabs(v) <= 1e12 ? v : 0.0; };
   for (std::size_t i = 0; i < n && !in.Empty(); ++i) {
-    xyz.push_back(take(in.Coordinate(scale)));
-    xyz.push_back(take(in.Coordinate(scale)));
-    xyz.push_back(take(in.Coordinate(1.0)));
+    xyz.push_back(in.Coordinate(scale));
+    xyz.push_back(in.Coordinate(scale));
+    xyz.push_back(in.Coordinate(1.0));
   }
   return xyz;
 }

@@ -126,12 +126,33 @@ std::int32_t CrossingSplitter::NewGroup(std::span<const std::int32_t> members, d
 }
 
 // No member would be taken before an earlier one by any merge: sorting
-// leaves the order as it is. Large groups are simply sorted again.
+// leaves the order as it is. Small groups are checked pair by pair.
+// Large ones are mostly starts at one x (break lines sliding along the
+// side of a survey, a fan of lines from one point): there a member goes
+// before an earlier one only for a lower y, or for a lower slope within
+// the tolerance of y. Taken in order of y, only the members within that
+// tolerance before each need looking at; other large groups are sorted
+// again every pass.
 bool CrossingSplitter::Steady(std::span<const std::int32_t> members) const {
-  if (members.size() > 48) return false;
-  for (std::size_t j = 1; j < members.size(); ++j) {
-    for (std::size_t i = 0; i < j; ++i) {
-      if (Compare(members[j], members[i]) == -1) return false;
+  if (members.size() <= 48) {
+    for (std::size_t j = 1; j < members.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (Compare(members[j], members[i]) == -1) return false;
+      }
+    }
+    return true;
+  }
+  const double x = seg_[Ix(members.front())].x0;
+  std::size_t looks = 0;
+  for (std::size_t j = 0; j < members.size(); ++j) {
+    const Seg& sj = seg_[Ix(members[j])];
+    if (sj.x0 != x) return false;
+    if (j == 0) continue;
+    if (sj.y0 < seg_[Ix(members[j - 1])].y0) return false;
+    for (std::size_t i = j; i-- > 0;) {
+      const Seg& si = seg_[Ix(members[i])];
+      if (!EqualTol(sj.y0, si.y0, 1e-6)) break;
+      if (si.pente > sj.pente || ++looks > 16 * members.size()) return false;
     }
   }
   return true;
@@ -253,7 +274,8 @@ void CrossingSplitter::RefreshFragile() {
   }
 }
 
-void CrossingSplitter::Run() {
+bool CrossingSplitter::Run() {
+  const std::size_t budget = CrossingBudget(in_.size());
   bool firstPass = true;
   for (;;) {
     work_.clear();
@@ -289,6 +311,7 @@ void CrossingSplitter::Run() {
       if (!Active(s)) continue;
       const std::int32_t t = (seg_[Ix(s)].state & (kDirty | kFragile)) != 0 ? FullScan(s) : PartialScan(s, begin, n);
       if (t >= 0) {
+        if (++crossings_ > budget) return false;
         Cut(s, t);
         if (firstCut < 0) firstCut = s;
       } else {
@@ -296,7 +319,7 @@ void CrossingSplitter::Run() {
       }
     }
     news_.clear();
-    if (firstCut < 0) break;
+    if (firstCut < 0) return true;
     MarkUsedBefore(firstCut);
     Integrate();
   }
@@ -422,7 +445,7 @@ std::int32_t CrossingSplitter::PartialScan(std::int32_t s, std::size_t begin, st
   const TUnSegment& rs = Rec(s, scratchS);
   for (std::size_t k = begin; k < end; ++k) {
     const std::int32_t q = news_[k].q.id;
-    if (Active(q) && geometry::SegIntersect(rs, Rec(q, scratchQ), hit_)) return q;
+    if (Active(q) && SplitCrossing(rs, Rec(q, scratchQ), hit_)) return q;
   }
   return -1;
 }
@@ -556,8 +579,15 @@ void CrossingSplitter::Integrate() {
 
   // Which live segments each piece is new to: those before it whose box
   // holds its start in x and meets its y range.
-  // Laid out again once a quarter of it is new or gone.
-  if (grid_.Added() + np + gone_ > gridLive_ / 4) {
+  // Laid out again once a quarter of it is new or gone, and the pass to
+  // come has enough to do for a layout of the whole to pay: the last passes
+  // of a large line work cut a few dozen pieces each, and laying out every
+  // segment again for them cost more than all their scans (the passing
+  // over of what is gone stays bounded: the added ones never outgrow the
+  // layout).
+  const std::size_t changed = grid_.Added() + np + gone_;
+  const bool worthIt = 16 * np >= gridLive_ || grid_.Added() + np > gridLive_;
+  if (changed > gridLive_ / 4 && worthIt) {
     GridBuild();
   } else {
     for (std::size_t i = nOld; i < total; ++i) grid_.Add(GridEntry(static_cast<std::int32_t>(i)));
@@ -669,7 +699,11 @@ TSegmentList CrossingSplitter::Result(geometry::SegmentComparison ordering) cons
   return result;
 }
 
-TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering) {
+TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering,
+                         bool* ended) {
+  const std::size_t budget = CrossingBudget(S.size());
+  std::size_t crossings = 0;
+  if (ended) *ended = true;
   for (;;) {
     const std::size_t n = S.size();
     bool found = false;
@@ -680,19 +714,24 @@ TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry
         if (S[j].pOrg.x > S[i].pFin.x) break;
         if (!YRangesOverlap(S[i], S[j])) continue;
         TUnPoint3D p;
-        if (geometry::SegIntersect(S[i], S[j], p)) {
+        if (SplitCrossing(S[i], S[j], p)) {
           const TUnSegment s = S[i], t = S[j];
           AddCrossingPieces(S, s, t, p);
           S[i].Deleted = true;
           S[j].Deleted = true;
           points.AddPoint(p);
           found = true;
+          ++crossings;
           break;
         }
       }
       if (!found) S[i].Used = true;
     }
     if (!found) break;
+    if (crossings > budget) {
+      if (ended) *ended = false;
+      break;
+    }
     StableSortSegments(S);
   }
   TSegmentList result(ordering);

@@ -4,6 +4,7 @@
 // splitter below finds the same crossings, in the same order, without
 // going over the list again each pass.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -20,6 +21,66 @@ using geometry::SameXY;
 using geometry::TPointList;
 using geometry::TSegmentList;
 using geometry::TUnPoint3D;
+
+// Two segments with a common end (the same x and y to the last bit) meet
+// there and nowhere else, unless they lie along each other, which the
+// crossing test takes as parallel. SegmentsIntersect passes over that
+// contact when the parameters come out exact; between a long segment and a
+// short, nearly parallel one they round away from the end, and a crossing
+// appears at the end or a few micrometres from it. Its split gives back the
+// two segments (or pieces that split back again), which then meet again in
+// every later pass, without end.
+inline bool SamePlace(const TUnPoint3D& p, const TUnPoint3D& q) { return p.x == q.x && p.y == q.y; }
+inline bool ShareAnEnd(const TUnPoint3D& a0, const TUnPoint3D& a1, const TUnPoint3D& b0, const TUnPoint3D& b1) {
+  return SamePlace(a0, b0) || SamePlace(a0, b1) || SamePlace(a1, b0) || SamePlace(a1, b1);
+}
+
+// SegmentsIntersect, but for the segments it takes as parallel. Its test
+// bounds the cross product of the two directions by 1e-6, an area: it
+// stands for the angle only on segments about a unit long. Two pieces a
+// millimetre long (at unit scale, or a break line cut again and again near
+// a knot of crossings) give less than that crossing square on, and were
+// left uncut, each then in the way of the other's forcing. Where the
+// product of the lengths is below 1, the bound is taken on the angle
+// (1e-6 in its sine); elsewhere, and in all it computes, it is the test
+// of SegmentsIntersect.
+inline bool SplitIntersect(const TUnPoint3D& a1, const TUnPoint3D& a2, const TUnPoint3D& b1, const TUnPoint3D& b2,
+                           TUnPoint3D& X) {
+  const double dxa = a2.x - a1.x, dya = a2.y - a1.y;
+  const double dxb = b2.x - b1.x, dyb = b2.y - b1.y;
+  const double det = dyb * dxa - dxb * dya;
+  if (std::fabs(det) > 1e-6) return geometry::SegmentsIntersect(a1, a2, b1, b2, X);
+  const double lengths = std::sqrt((dxa * dxa + dya * dya) * (dxb * dxb + dyb * dyb));
+  if (!(lengths < 1) || std::fabs(det) <= 1e-6 * lengths) return false;
+  const double ry = a1.y - b1.y, rx = a1.x - b1.x;
+  const double t = (dxb * ry - dyb * rx) / det;
+  if (t < -1e-7 || t > 1.0000001) return false;
+  const double r = (dxa * ry - dya * rx) / det;
+  if (r < -1e-7 || r > 1.0000001) return false;
+  const bool tAtEnd = std::fabs(t) <= 1e-7 || std::fabs(t - 1) <= 1e-7;
+  const bool rAtEnd = std::fabs(r) <= 1e-7 || std::fabs(r - 1) <= 1e-7;
+  if (tAtEnd && rAtEnd) return false;
+  X = TUnPoint3D{a1.x + t * dxa, a1.y + t * dya, a1.z + t * (a2.z - a1.z), 0.0, 0};
+  return true;
+}
+
+// SegIntersect with the test above, less the contacts at a common end:
+// the crossing test of the splitting.
+inline bool SplitCrossing(const TUnSegment& s, const TUnSegment& t, TUnPoint3D& p) {
+  return !SameXY(s.pFin, t.pOrg, 1e-6) && !ShareAnEnd(s.pOrg, s.pFin, t.pOrg, t.pFin) &&
+         SplitIntersect(s.pOrg, s.pFin, t.pOrg, t.pFin, p);
+}
+
+// How many crossings the splitting may find among `segments` segments.
+// Two segments cross once at most, so a split that goes beyond one crossing
+// per pair (and a few for rounding) no longer converges; it also stops
+// before the numbering of the pieces and points would overflow.
+inline std::size_t CrossingBudget(std::size_t segments) {
+  const std::size_t n = segments;
+  const std::size_t pairs = n * (n > 0 ? n - 1 : 0) / 2 + n + 64;
+  constexpr std::size_t kIdRoom = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 8;
+  return std::min(pairs, kIdRoom > n ? (kIdRoom - n) / 4 : 0);
+}
 
 // The passes of DecoupeSegments over a list sorted by CompareSegments,
 // crossing for crossing as the plain passes find them, at a cost that
@@ -52,7 +113,9 @@ class CrossingSplitter {
   // False when the sorted list does not keep each group together (a sort
   // that does not do what CompareSegments asks); the plain passes then run.
   bool Prepare();
-  void Run();
+  // False when the crossings found ran past CrossingBudget: the list is
+  // then left as it stood.
+  bool Run();
   TSegmentList Result(geometry::SegmentComparison ordering) const;
 
  private:
@@ -160,7 +223,8 @@ class CrossingSplitter {
   // takes nothing else of t).
   static bool Crosses(const TUnSegment& s, double x0, double y0, double x1, double y1, TUnPoint3D& x) {
     const TUnPoint3D org{x0, y0, 0, 0, 0}, fin{x1, y1, 0, 0, 0};
-    return !SameXY(s.pFin, org, 1e-6) && geometry::SegmentsIntersect(s.pOrg, s.pFin, org, fin, x);
+    return !SameXY(s.pFin, org, 1e-6) && !ShareAnEnd(s.pOrg, s.pFin, org, fin) &&
+           SplitIntersect(s.pOrg, s.pFin, org, fin, x);
   }
   static bool Crosses(const TUnSegment& s, const Seg& t, TUnPoint3D& x) { return Crosses(s, t.x0, t.y0, t.x1, t.y1, x); }
   std::int32_t ScanInOrder(std::int32_t s, const TUnSegment& rs);
@@ -211,12 +275,15 @@ class CrossingSplitter {
   std::vector<Key> fresh_, merged_;
   std::vector<std::size_t> piecePos_;
   TUnPoint3D hit_;
+  std::size_t crossings_ = 0;
   TPointList& points_;
 };
 
 // The passes over a sorted list as they are defined, every segment against
 // the later ones, every pass, the whole list sorted again after each: what
-// DecoupeSegments falls back on when the splitter cannot prepare.
-TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering);
+// DecoupeSegments falls back on when the splitter cannot prepare. `ended`
+// false when the crossings ran past CrossingBudget.
+TSegmentList PlainPasses(std::vector<TUnSegment> S, TPointList& points, geometry::SegmentComparison ordering,
+                         bool* ended = nullptr);
 
 }  // namespace vx::tin::linework

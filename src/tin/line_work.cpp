@@ -274,7 +274,8 @@ void StableSortSegments(std::vector<TUnSegment>& segs) {
   if (from != segs.data()) std::copy(from, from + n, segs.data());
 }
 
-TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points) {
+TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points,
+                             bool* ended) {
   if (segContour) {
     ruptures.Reserve(static_cast<std::size_t>(ruptures.Count()) + static_cast<std::size_t>(segContour->Count()));
     for (const TUnSegment& s : segContour->Items()) ruptures.Add(s);
@@ -282,9 +283,11 @@ TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segCont
   ruptures.SortByXY();
   linework::CrossingSplitter splitter(ruptures.Items(), points);
   if (!splitter.Prepare()) {
-    return linework::PlainPasses({ruptures.Items().begin(), ruptures.Items().end()}, points, ruptures.Ordering());
+    return linework::PlainPasses({ruptures.Items().begin(), ruptures.Items().end()}, points, ruptures.Ordering(),
+                                 ended);
   }
-  splitter.Run();
+  const bool done = splitter.Run();
+  if (ended) *ended = done;
   return splitter.Result(ruptures.Ordering());
 }
 

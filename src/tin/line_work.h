@@ -32,7 +32,11 @@ void SuppDoublonsRuptures(TSegmentList& ruptures);
 void SuppRupturesSurContour(TSegmentList& ruptures, const TSegmentList& segContour);
 // Splits the line work at its crossings; each crossing point is appended to
 // `points`. The outline segments join in when `segContour` is given.
-TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points);
+// `ended` (when given) becomes false when the splitting found more
+// crossings than its segments can have and was stopped: the result is then
+// not the line work split.
+TSegmentList DecoupeSegments(TSegmentList& ruptures, const TSegmentList* segContour, TPointList& points,
+                             bool* ended = nullptr);
 // Drops constraint segments outside the outline.
 void FiltreSegmentsContour(TSegmentList& segs, const TUnePolyligne& contour);
 // Drops the points lying inside a constraint segment; the others keep their order.

@@ -209,8 +209,30 @@ void SortPointsByXY(TPointList& points) {
 
 namespace {
 
+// Altitudes too: equal altitudes share the tolerance of coincident points,
+// and the altitude of a crossing is interpolated from the ends' difference.
+bool InRange(const TUnPoint3D& p) {
+  return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate;
+}
+
+// Every position the model is built from, the ends of the break lines
+// included (the survey points may have replaced their vertices).
+bool CoordinatesInRange(const ModelInput& in) {
+  const auto segmentsIn = [](const TSegmentList& segs) {
+    return std::all_of(segs.Items().begin(), segs.Items().end(),
+                       [](const TUnSegment& s) { return InRange(s.p1) && InRange(s.p2); });
+  };
+  const auto pointsIn = [](const TPointList& pts) {
+    return std::all_of(pts.Points().begin(), pts.Points().end(), InRange);
+  };
+  return pointsIn(in.Points) && pointsIn(in.Contour.Points) && pointsIn(in.Trous) && segmentsIn(in.Ruptures) &&
+         segmentsIn(in.SegContour);
+}
+
 // The stages up to the triangles kept; Error tells where it stopped.
 ModelError Build(ModelState& run, const Reporter& report) {
+  if (!CoordinatesInRange(run)) return ModelError::kCoordinateRange;
+
   // Line work: overlaps out, then the outline's overlaps.
   if (run.FlagRuptures) {
     run.Ruptures.SortByXY();
@@ -232,7 +254,10 @@ ModelError Build(ModelState& run, const Reporter& report) {
 
   // Split at the crossings, the outline joining in.
   const std::int32_t pointsBeforeSplit = run.Points.Count();
-  run.Contraintes = DecoupeSegments(run.Ruptures, run.FlagContour ? &run.SegContour : nullptr, run.Points);
+  bool splitEnded = true;
+  run.Contraintes =
+      DecoupeSegments(run.Ruptures, run.FlagContour ? &run.SegContour : nullptr, run.Points, &splitEnded);
+  if (!splitEnded) return ModelError::kLineWorkUnbounded;
   run.Crossings = run.Points.Count() - pointsBeforeSplit;
   report.Advance();
   report.Stage("DecoupeSegments");

@@ -102,7 +102,16 @@ enum class ModelError {
   kTriangulation,         // the engine failed to triangulate
   kLinks,                 // neighbour links broken after the constraints
   kNoTriangle,            // nothing left of the model
+  kCoordinateRange,       // a coordinate or altitude beyond kMaxCoordinate: the tolerances cannot serve it
+  kLineWorkUnbounded,     // the splitting of the line work did not converge and was stopped
 };
+
+// The largest coordinate magnitude a model is built from. The tolerances
+// are absolute (1e-6 for coincident points): below 2^30 a double still
+// resolves that tolerance in eight steps or more; beyond it, points 1e-6
+// apart cannot be told from coincident ones, and far beyond, the products
+// of the crossing tests overflow.
+inline constexpr double kMaxCoordinate = 1e9;
 
 struct ModelResult {
   ModelError Error = ModelError::kNone;

@@ -248,6 +248,12 @@ void Calcul(TTriangulation& run) {
     case ModelError::kLinks:
       Abandon(706, -1);
       return;
+    case ModelError::kCoordinateRange:
+      Abandon(716, -1);
+      return;
+    case ModelError::kLineWorkUnbounded:
+      Abandon(717, -1);
+      return;
     case ModelError::kNoTriangle:
       host::ShowMessageId(706);
       ui::CloseProgress();

@@ -43,6 +43,34 @@ bool KeepForOutline(const TUnSegment& s, const geometry::TUneBBox& box, const au
   return inside(geometry::MidPoint(s.pOrg, s.pFin));
 }
 
+// The crossing test of the splitting: SegIntersect, with two mends. Short
+// segments (lengths whose product is below 1) that SegIntersect takes as
+// parallel on its 1e-6 bound of the cross product cross when the sine of
+// their angle exceeds 1e-6, the crossing computed as SegmentsIntersect
+// computes it. And segments with a common end (bit for bit in plan) do
+// not cross.
+bool Crossing(const TUnSegment& s, const TUnSegment& t, TUnPoint3D& p) {
+  for (const TUnPoint3D* a : {&s.pOrg, &s.pFin}) {
+    for (const TUnPoint3D* b : {&t.pOrg, &t.pFin}) {
+      if (a->x == b->x && a->y == b->y) return false;
+    }
+  }
+  if (geometry::SegIntersect(s, t, p)) return true;
+  if (geometry::SameXY(s.pFin, t.pOrg, 1e-6)) return false;
+  const double ax = s.pFin.x - s.pOrg.x, ay = s.pFin.y - s.pOrg.y;
+  const double bx = t.pFin.x - t.pOrg.x, by = t.pFin.y - t.pOrg.y;
+  const double cross = by * ax - bx * ay;
+  const double lengths = std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
+  if (std::fabs(cross) > 1e-6 || lengths >= 1 || std::fabs(cross) <= 1e-6 * lengths) return false;
+  const double u = (bx * (s.pOrg.y - t.pOrg.y) - by * (s.pOrg.x - t.pOrg.x)) / cross;
+  const double v = (ax * (s.pOrg.y - t.pOrg.y) - ay * (s.pOrg.x - t.pOrg.x)) / cross;
+  if (u < -1e-7 || u > 1.0000001 || v < -1e-7 || v > 1.0000001) return false;
+  const auto atEnd = [](double w) { return std::fabs(w) <= 1e-7 || std::fabs(w - 1) <= 1e-7; };
+  if (atEnd(u) && atEnd(v)) return false;
+  p = TUnPoint3D{s.pOrg.x + u * ax, s.pOrg.y + u * ay, s.pOrg.z + u * (s.pFin.z - s.pOrg.z), 0.0, 0};
+  return true;
+}
+
 // Every segment against the later ones, every pass, the whole list sorted
 // again after each.
 TSegmentList PlainPasses(std::vector<TUnSegment> S, bool startIndexSkips, TPointList& points,
@@ -63,7 +91,7 @@ TSegmentList PlainPasses(std::vector<TUnSegment> S, bool startIndexSkips, TPoint
         if (S[j].pOrg.x > S[i].pFin.x) break;
         if (!YRangesOverlap(S[i], S[j])) continue;
         TUnPoint3D p;
-        if (geometry::SegIntersect(S[i], S[j], p)) {
+        if (Crossing(S[i], S[j], p)) {
           const TUnSegment s = S[i], t = S[j];
           AddCrossingPieces(S, s, t, p);
           S[i].Deleted = true;

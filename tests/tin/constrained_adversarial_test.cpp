@@ -99,6 +99,75 @@ Case ThroughVertices() {
   return c;
 }
 
+// Short break lines crossed square on by others as short: crosses a
+// millimetre wide at unit scale, spread over the square.
+Case ShortCrossings(double arm) {
+  Case c{"short crossings", {}, {}};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      const double x = 0.1 + 0.2 * i + 0.01 * j, y = 0.1 + 0.2 * j + 0.013 * i;
+      const double a = 0.3 * (i + j);
+      c.lines.push_back({At(x - arm * std::cos(a), y - arm * std::sin(a)), At(x + arm * std::cos(a), y + arm * std::sin(a))});
+      c.lines.push_back({At(x + arm * std::sin(a), y - arm * std::cos(a)), At(x - arm * std::sin(a), y + arm * std::cos(a))});
+    }
+  }
+  for (int i = 0; i <= 4; ++i) {
+    for (int j = 0; j <= 4; ++j) c.points.push_back(At(0.25 * i, 0.25 * j));
+  }
+  return c;
+}
+
+// A long constraint with survey points lying on it and short constraints
+// ending on it from both sides, some at those points, some between them.
+Case PointsOnALongConstraint() {
+  Case c{"points on a long constraint", {}, {}};
+  const double y = 0.45;
+  c.lines.push_back({At(0.02, y), At(0.98, y)});
+  for (int k = 1; k < 8; ++k) c.points.push_back(At(0.12 * k, y));
+  for (int k = 0; k < 8; ++k) {
+    const double x = 0.06 + 0.12 * k;
+    c.lines.push_back({At(x, 0.1 + 0.02 * k), At(0.12 * (k + 1) > 0.95 ? 0.9 : 0.12 * (k + 1), y)});
+    c.lines.push_back({At(x + 0.03, 0.85 - 0.03 * k), At(x + 0.03, y)});
+  }
+  c.points.push_back(At(0, 0));
+  c.points.push_back(At(1, 0));
+  c.points.push_back(At(1, 1));
+  c.points.push_back(At(0, 1));
+  return c;
+}
+
+// Frames nested inside each other that all stand on one bottom side, each
+// side given twice, as a drawing with copied outlines gives them.
+Case NestedFramesOnOneSide() {
+  Case c{"nested frames on one side", {}, {}};
+  const double w[] = {0.9, 0.6, 0.44, 0.2};
+  const double h[] = {0.9, 0.4, 0.35, 0.15};
+  for (int f = 0; f < 4; ++f) {
+    const P a = At(0.5 - w[f] / 2, 0.05), b = At(0.5 + w[f] / 2, 0.05), d = At(0.5 + w[f] / 2, 0.05 + h[f]),
+            e = At(0.5 - w[f] / 2, 0.05 + h[f]);
+    for (int twice = 0; twice < 2; ++twice) {
+      c.lines.push_back({a, b});
+      c.lines.push_back({b, d});
+      c.lines.push_back({d, e});
+      c.lines.push_back({e, a});
+    }
+  }
+  return c;
+}
+
+// A ring whose sides fold back onto each other: each pair of sides meets
+// the next along a common stretch, at a shallow angle.
+Case FoldedRing() {
+  Case c{"folded ring", {}, {}};
+  const P v[] = {At(0.9, 0.1), At(0.7, 0.3), At(0.7, 0.4), At(0.9, 0.48), At(0.9, 0.52),
+                 At(0.7, 0.6), At(0.7, 0.7), At(0.9, 0.9), At(0.1, 0.9), At(0.1, 0.1)};
+  const int n = sizeof v / sizeof v[0];
+  for (int k = 0; k < n; ++k) c.lines.push_back({v[k], v[(k + 1) % n]});
+  c.lines.push_back({At(0.7, 0.3), At(0.7, 0.7)});  // along two sides at once
+  c.points.push_back(At(0.5, 0.5));
+  return c;
+}
+
 // Random points and random constraints between them, crossing each other.
 Case DenseRandom(int n, int m, uint32_t seed) {
   Case c{"dense random", {}, {}};
@@ -268,6 +337,10 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
       {ThroughVertices(), {kUnit, kSite, kRegion, kSurvey}},
       {DenseRandom(400, 300, 4), {kUnit, kSite, kRegion, kSurvey}},
       {DenseRandom(2000, 2000, 5), {kSite, kSurvey}},
+      {ShortCrossings(4e-4), {kUnit, kSite, kSurvey}},
+      {PointsOnALongConstraint(), {kUnit, kSite, kRegion, kSurvey}},
+      {NestedFramesOnOneSide(), {kUnit, kSite, kRegion, kSurvey}},
+      {FoldedRing(), {kUnit, kSite, kRegion, kSurvey}},
   };
   for (const auto& [c, frames] : table) {
     for (const Frame& f : frames) EXPECT_EQ(CheckModel(c, f), 0) << c.name << " at scale " << f.scale;
@@ -276,9 +349,11 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
 
 // Not yet whole: crossings packed within a few micrometres of each other
 // (forty lines through one point of a unit square; two thousand random
-// constraints in it), where the fixed tolerances of the point sort, the
-// flat test and the crossing test are as large as the pieces themselves;
-// and one constraint of the dense case at the scale of a region.
+// constraints in it), where the fixed tolerances of the point sort (1e-6)
+// and of the engine's orientation and flat tests (1e-5, 0.001: areas) are
+// as large as the pieces themselves; and one constraint of the dense case
+// at the scale of a region, which no other constraint and no vertex comes
+// near: the forcing itself gives it up.
 TEST(ConstrainedAdversarial, DISABLED_CrossingsPackedBelowTheTolerances) {
   EXPECT_EQ(CheckModel(CrossingFan(12, 1), kUnit), 0);
   EXPECT_EQ(CheckModel(CrossingFan(40, 2), kUnit), 0);

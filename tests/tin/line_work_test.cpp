@@ -12,6 +12,7 @@
 
 #include "geometry/fonctions_cao.h"
 #include "oracles/line_work_literal.h"
+#include "tin/crossing_splitter.h"
 #include "tin/line_work.h"
 
 using namespace vx;
@@ -608,4 +609,55 @@ TEST(TriangulationLineWork, PointsOnSplitLineWorkMatchThePlainScan) {
       EXPECT_LT(fast.Count(), pts.Count());
     }
   }
+}
+
+// A long segment and a short, nearly parallel one that ends where it ends
+// (as fuzzed drawings gave them): the crossing test rounds away from the
+// common end and finds a crossing at it, or a few micrometres off it.
+// Split there, the two came back as they were, or as pieces that split
+// back again, pass after pass without end. Both forms of the passes end.
+TEST(TriangulationLineWork, SegmentsTouchingAtAnEndAreNotSplitForEver) {
+  const struct {
+    TUnPoint3D a, b, end;
+  } cases[] = {
+      {P(23730000, 5010909.0909090899, 1), P(24250000, 1.2132550646619159e-146, 2),
+       P(24250000.042991914, -0.41428571660071611, 3)},
+      {P(8276949.0018083937, 20433108.650993917, 1), P(8577911.4270069059, 17824767.632606812, 2),
+       P(8577911.4270092938, 17824767.632586114, 3)},
+  };
+  for (const auto& c : cases) {
+    const TUnSegment s = Seg(c.a, c.end), t = Seg(c.b, c.end);
+    TUnPoint3D x;
+    ASSERT_TRUE(SegIntersect(s, t, x)) << "the rounding this case shows is gone";
+    for (const bool plain : {false, true}) {
+      SCOPED_TRACE(plain ? "plain passes" : "splitter");
+      TSegmentList lines;
+      lines.Add(t);
+      lines.Add(s);
+      lines.SortByXY();
+      TPointList pts;
+      bool ended = false;
+      const TSegmentList result =
+          plain ? linework::PlainPasses({lines.Items().begin(), lines.Items().end()}, pts, lines.Ordering(), &ended)
+                : DecoupeSegments(lines, nullptr, pts, &ended);
+      EXPECT_TRUE(ended);
+      ASSERT_EQ(result.Count(), 2);
+      EXPECT_EQ(pts.Count(), 0) << "no crossing point";
+      const auto same = [](const TUnSegment& u, const TUnSegment& v) {
+        return SamePoint(u.pOrg, v.pOrg) && SamePoint(u.pFin, v.pFin);
+      };
+      EXPECT_TRUE((same(result[0], s) && same(result[1], t)) || (same(result[0], t) && same(result[1], s)))
+          << "both as they came";
+    }
+  }
+  const TUnSegment s = Seg(P(23730000, 5010909.0909090899, 1), P(24250000.042991914, -0.41428571660071611, 3));
+  // A real crossing near such an end is still split.
+  TSegmentList lines;
+  lines.Add(s);
+  lines.Add(Seg(P(24249000, -10), P(24251000, 10)));
+  lines.SortByXY();
+  TPointList pts;
+  const TSegmentList result = DecoupeSegments(lines, nullptr, pts);
+  EXPECT_EQ(pts.Count(), 1);
+  EXPECT_EQ(result.Count(), 4);
 }
