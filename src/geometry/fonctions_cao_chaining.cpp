@@ -29,6 +29,7 @@ namespace vx::geometry {
 namespace {
 
 using detail::EndpointGrid;
+using detail::EndpointIndex;
 
 constexpr double kTol = 1e-6;
 
@@ -72,25 +73,7 @@ struct JoinNode {
 class Joiner {
  public:
   explicit Joiner(PolylineList& lists)
-      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), grid_(lists.size() * 2, 1) {
-    for (std::size_t p = 0; p < lists.size(); ++p) {
-      // Each list's points are a block of their own: asked for ahead, their
-      // reads overlap instead of waiting one after the other.
-      if (p + 8 < lists.size() && lists[p + 8].Count() > 0) __builtin_prefetch(lists[p + 8].Points().data());
-      Joining& s = state_[p];
-      s.count = lists[p].Count();
-      s.capacity = lists[p].Capacity();
-      s.first = static_cast<std::uint32_t>(2 * p);
-      s.last = static_cast<std::uint32_t>(2 * p + 1);
-      s.node = static_cast<std::uint32_t>(p);
-      if (s.count == 0) continue;
-      for (const std::uint32_t e : {s.first, s.last}) {
-        holder_[e] = static_cast<std::uint32_t>(p);
-        const TUnPoint3D& end = EndPoint(e);
-        grid_.Place(e, end.x, end.y);
-      }
-    }
-  }
+      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), ends_(FileEnds()) {}
 
   // The plain scan runs whole passes until one makes no join. A polyline
   // that did not grow in its turn of a pass finds nothing in the next one:
@@ -150,11 +133,45 @@ class Joiner {
   }
 
  private:
+  // Reads the lists once: their states, and the plan positions of the ends
+  // of those that have points (the others' ends are never filed).
+  EndpointIndex FileEnds() {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none});
+    for (std::size_t p = 0; p < lists_.size(); ++p) {
+      // Each list's points are a block of their own: asked for ahead, their
+      // reads overlap instead of waiting one after the other.
+      if (p + 8 < lists_.size() && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
+      Joining& s = state_[p];
+      s.count = lists_[p].Count();
+      s.capacity = lists_[p].Capacity();
+      s.first = static_cast<std::uint32_t>(2 * p);
+      s.last = static_cast<std::uint32_t>(2 * p + 1);
+      s.node = static_cast<std::uint32_t>(p);
+      if (s.count == 0) continue;
+      for (const std::uint32_t e : {s.first, s.last}) {
+        holder_[e] = static_cast<std::uint32_t>(p);
+        const TUnPoint3D& end = EndPoint(e);
+        at[e] = EndpointIndex::Position{end.x, end.y};
+      }
+    }
+    return EndpointIndex(std::move(at), kTol, kTol);
+  }
+
   // The smallest polyline above `after` (and below `best`) holding an end
-  // that meets end e.
+  // that meets end e. End e itself is held by the polyline whose turn it is,
+  // which is never above `after`.
   std::uint32_t FirstMeeting(std::uint32_t e, std::uint32_t after, std::uint32_t best) const {
-    const double ex = grid_.X(e), ey = grid_.Y(e);
-    grid_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
+    const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
+    if (meetings.empty() || meetings[0] != EndpointIndex::kCrowded) {
+      for (const std::uint32_t f : meetings) {
+        const std::uint32_t holder = holder_[f];
+        if (holder != EndpointGrid::kNone && holder > after && holder < best) best = holder;
+      }
+      return best;
+    }
+    const double ex = ends_.X(e), ey = ends_.Y(e);
+    ends_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
       const std::uint32_t holder = holder_[end];
       if (holder != EndpointGrid::kNone && holder > after && holder < best && EqualTol(ex, x, kTol) &&
           EqualTol(ey, y, kTol)) {
@@ -185,10 +202,10 @@ class Joiner {
   void Join(std::uint32_t a, std::uint32_t b) {
     Joining& A = state_[a];
     Joining& B = state_[b];
-    // The grid holds the plan positions of the ends, and has just been
+    // The index holds the plan positions of the ends, and has just been
     // read at those of A and at one of B's.
     const auto same = [this](std::uint32_t e, std::uint32_t f) {
-      return EqualTol(grid_.X(e), grid_.X(f), kTol) && EqualTol(grid_.Y(e), grid_.Y(f), kTol);
+      return EqualTol(ends_.X(e), ends_.X(f), kTol) && EqualTol(ends_.Y(e), ends_.Y(f), kTol);
     };
     if (same(A.first, B.first)) {
       Reverse(a);
@@ -259,7 +276,7 @@ class Joiner {
   platform::LargeVector<Joining> state_;
   platform::LargeVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
   platform::LargeVector<JoinNode> nodes_;
-  EndpointGrid grid_;
+  EndpointIndex ends_;  // last: filed from the lists and the states
 };
 
 }  // namespace
