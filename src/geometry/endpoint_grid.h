@@ -287,30 +287,38 @@ class EndpointIndex {
   struct Position {
     double x;
     double y;
+    double z;  // carried along for the caller
   };
 
   // Entry k is at positions[k]; those with a coordinate that is not finite
   // match nothing and are not filed. Two entries meet when both their
   // coordinates differ by at most `tolerance` (at most `reach`).
   EndpointIndex(platform::LargeVector<Position> positions, double reach, double tolerance)
-      : positions_(std::move(positions)), reachInCells_(EndCells::ReachInCells(reach)), tolerance_(tolerance) {
+      : reachInCells_(EndCells::ReachInCells(reach)), tolerance_(tolerance) {
+    ends_.resize(positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) ends_[k] = End{positions[k], 0, 0};
+    positions = {};
     Build();
   }
 
-  double X(std::uint32_t id) const { return positions_[id].x; }
-  double Y(std::uint32_t id) const { return positions_[id].y; }
+  double X(std::uint32_t id) const { return ends_[id].at.x; }
+  double Y(std::uint32_t id) const { return ends_[id].at.y; }
+  double Z(std::uint32_t id) const { return ends_[id].at.z; }
 
   // The entries (id itself left out) that meet entry `id`, in no particular
-  // order; or kCrowded alone, and then VisitNearEntry answers.
+  // order; or kCrowded alone, and then VisitNearEntry answers. Mostly a
+  // point meets one other or none, which its own record then holds.
   std::span<const std::uint32_t> Meetings(std::uint32_t id) const {
-    return {meetings_.data() + meetingStart_[id], meetings_.data() + meetingStart_[id + 1]};
+    const End& e = ends_[id];
+    if (e.meetings <= 1) return {&e.meeting, e.meetings};
+    return {meetings_.data() + e.meeting, e.meetings};
   }
 
   // visit(entry, x, y) for every filed entry in the cells that can hold a
   // point within reach of entry `id`; the caller applies the exact test.
   template <class Visit>
   void VisitNearEntry(std::uint32_t id, Visit visit) const {
-    const Position& p = positions_[id];
+    const Position& p = ends_[id].at;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
     const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
@@ -341,6 +349,11 @@ class EndpointIndex {
     std::uint64_t hash;  // of the cell; its high bits are the bucket
     std::uint32_t id;
     std::uint32_t home;  // 1: the cell the point is filed in; 0: one its query looks at
+  };
+  struct End {
+    Position at;
+    std::uint32_t meeting;   // the only one, or where the list starts in meetings_
+    std::uint32_t meetings;  // how many
   };
   struct Meeting {
     std::uint32_t id;
@@ -376,13 +389,13 @@ class EndpointIndex {
   }
 
   void Build() {
-    const std::size_t n = positions_.size();
+    const std::size_t n = ends_.size();
     const int bits = BitsFor(n);
     bucketShift_ = 64 - bits;
     platform::LargeVector<Filed> sorted;
     sorted.reserve(n + n / 2);
     for (std::size_t k = 0; k < n; ++k) {
-      const Position& p = positions_[k];
+      const Position& p = ends_[k].at;
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       const EndCells::AxisKey kx = EndCells::KeyOf(p.x);
       const EndCells::AxisKey ky = EndCells::KeyOf(p.y);
@@ -404,11 +417,11 @@ class EndpointIndex {
     for (const Filed& f : sorted) ++start_[(f.hash >> bucketShift_) + 1];
     for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
     filed_ = std::move(sorted);
-    FindMeetings(n, bits);
+    FindMeetings(bits);
   }
 
   // Within each run, every point against the points filed there.
-  void FindMeetings(std::size_t n, int bits) {
+  void FindMeetings(int bits) {
     platform::LargeVector<Meeting> found;
     found.reserve(filed_.size());
     for (std::size_t s = 0; s < filed_.size();) {
@@ -430,22 +443,26 @@ class EndpointIndex {
       s = t;
     }
     RadixSort(found, 0, bits, [](const Meeting& m) { return std::uint64_t{m.id}; });
-    meetingStart_.assign(n + 1, 0);
-    meetings_.reserve(found.size());
+    meetings_.reserve(found.size() / 8);
     for (std::size_t s = 0; s < found.size();) {
       const std::uint32_t id = found[s].id;
       std::size_t t = s;
       bool crowded = false;
       for (; t < found.size() && found[t].id == id; ++t) crowded = crowded || found[t].other == kCrowded;
-      meetingStart_[id + 1] = static_cast<std::uint32_t>(crowded ? 1 : t - s);
+      End& e = ends_[id];
       if (crowded) {
-        meetings_.push_back(kCrowded);
+        e.meeting = kCrowded;
+        e.meetings = 1;
+      } else if (t - s == 1) {
+        e.meeting = found[s].other;
+        e.meetings = 1;
       } else {
+        e.meeting = static_cast<std::uint32_t>(meetings_.size());
+        e.meetings = static_cast<std::uint32_t>(t - s);
         for (std::size_t k = s; k < t; ++k) meetings_.push_back(found[k].other);
       }
       s = t;
     }
-    for (std::size_t k = 0; k < n; ++k) meetingStart_[k + 1] += meetingStart_[k];
   }
 
   bool EqualTol(double a, double b) const {
@@ -464,14 +481,13 @@ class EndpointIndex {
            EndCells::Flags(rx.exact, ry.exact) == EndCells::Flags(kx.exact, ky.exact);
   }
 
-  platform::LargeVector<Position> positions_;
+  platform::LargeVector<End> ends_;
   double reachInCells_;
   double tolerance_;
   int bucketShift_ = 60;
   platform::LargeVector<Filed> filed_;
   platform::LargeVector<std::uint32_t> start_;  // bucket b: filed_[start_[b], start_[b + 1])
-  platform::LargeVector<std::uint32_t> meetingStart_;
-  platform::LargeVector<std::uint32_t> meetings_;  // entry k: [meetingStart_[k], meetingStart_[k + 1])
+  platform::LargeVector<std::uint32_t> meetings_;  // the lists of those that meet more than one
 };
 
 }  // namespace vx::geometry::detail

@@ -91,7 +91,7 @@ class Joiner {
     while (!turn.empty()) {
       for (const std::uint32_t a : turn) {
         Joining& A = state_[a];
-        if (A.count == 0 || SameXYZ(EndPoint(A.first), EndPoint(A.last), kTol)) continue;
+        if (A.count == 0 || Closed(A)) continue;
         std::uint32_t after = a;
         for (;;) {
           std::uint32_t b = FirstMeeting(A.first, after, EndpointGrid::kNone);
@@ -137,7 +137,7 @@ class Joiner {
   // of those that have points (the others' ends are never filed).
   EndpointIndex FileEnds() {
     const double none = std::numeric_limits<double>::quiet_NaN();
-    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none});
+    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none, none});
     for (std::size_t p = 0; p < lists_.size(); ++p) {
       // Each list's points are a block of their own: asked for ahead, their
       // reads overlap instead of waiting one after the other.
@@ -152,7 +152,7 @@ class Joiner {
       for (const std::uint32_t e : {s.first, s.last}) {
         holder_[e] = static_cast<std::uint32_t>(p);
         const TUnPoint3D& end = EndPoint(e);
-        at[e] = EndpointIndex::Position{end.x, end.y};
+        at[e] = EndpointIndex::Position{end.x, end.y, end.z};
       }
     }
     return EndpointIndex(std::move(at), kTol, kTol);
@@ -179,6 +179,12 @@ class Joiner {
       }
     });
     return best;
+  }
+
+  // SameXYZ of the two ends, read from the index rather than the lists.
+  bool Closed(const Joining& A) const {
+    return EqualTol(ends_.X(A.first), ends_.X(A.last), kTol) && EqualTol(ends_.Y(A.first), ends_.Y(A.last), kTol) &&
+           EqualTol(ends_.Z(A.first), ends_.Z(A.last), kTol);
   }
 
   // End e: the first (e even) or last point of list e / 2. The lists stay as
