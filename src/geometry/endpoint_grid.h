@@ -287,29 +287,28 @@ class EndpointIndex {
   struct Position {
     double x;
     double y;
-    double z;  // carried along for the caller
+    double z;                    // carried along for the caller
+    std::uint32_t meeting = 0;   // the only one that meets it, or where its list starts in meetings_
+    std::uint32_t meetings = 0;  // how many
   };
 
   // Entry k is at positions[k]; those with a coordinate that is not finite
   // match nothing and are not filed. Two entries meet when both their
   // coordinates differ by at most `tolerance` (at most `reach`).
   EndpointIndex(platform::LargeVector<Position> positions, double reach, double tolerance)
-      : reachInCells_(EndCells::ReachInCells(reach)), tolerance_(tolerance) {
-    ends_.resize(positions.size());
-    for (std::size_t k = 0; k < positions.size(); ++k) ends_[k] = End{positions[k], 0, 0};
-    positions = {};
+      : ends_(std::move(positions)), reachInCells_(EndCells::ReachInCells(reach)), tolerance_(tolerance) {
     Build();
   }
 
-  double X(std::uint32_t id) const { return ends_[id].at.x; }
-  double Y(std::uint32_t id) const { return ends_[id].at.y; }
-  double Z(std::uint32_t id) const { return ends_[id].at.z; }
+  double X(std::uint32_t id) const { return ends_[id].x; }
+  double Y(std::uint32_t id) const { return ends_[id].y; }
+  double Z(std::uint32_t id) const { return ends_[id].z; }
 
   // The entries (id itself left out) that meet entry `id`, in no particular
   // order; or kCrowded alone, and then VisitNearEntry answers. Mostly a
   // point meets one other or none, which its own record then holds.
   std::span<const std::uint32_t> Meetings(std::uint32_t id) const {
-    const End& e = ends_[id];
+    const Position& e = ends_[id];
     if (e.meetings <= 1) return {&e.meeting, e.meetings};
     return {meetings_.data() + e.meeting, e.meetings};
   }
@@ -318,7 +317,7 @@ class EndpointIndex {
   // point within reach of entry `id`; the caller applies the exact test.
   template <class Visit>
   void VisitNearEntry(std::uint32_t id, Visit visit) const {
-    const Position& p = ends_[id].at;
+    const Position& p = ends_[id];
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
     const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
@@ -349,11 +348,6 @@ class EndpointIndex {
     std::uint64_t hash;  // of the cell; its high bits are the bucket
     std::uint32_t id;
     std::uint32_t home;  // 1: the cell the point is filed in; 0: one its query looks at
-  };
-  struct End {
-    Position at;
-    std::uint32_t meeting;   // the only one, or where the list starts in meetings_
-    std::uint32_t meetings;  // how many
   };
   struct Meeting {
     std::uint32_t id;
@@ -388,35 +382,47 @@ class EndpointIndex {
     return bits;
   }
 
+  // visit(record) for each record of entry k: the cell it is filed in, then
+  // the other cells its query looks at.
+  template <class Visit>
+  void RecordsOf(std::size_t k, Visit visit) const {
+    const Position& p = ends_[k];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    const EndCells::AxisKey kx = EndCells::KeyOf(p.x);
+    const EndCells::AxisKey ky = EndCells::KeyOf(p.y);
+    const auto id = static_cast<std::uint32_t>(k);
+    visit(Filed{p.x, p.y, EndCells::Hash(kx.key, ky.key, EndCells::Flags(kx.exact, ky.exact)), id, 1});
+    const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
+    const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
+    if (rx.lo == rx.hi && ry.lo == ry.hi) return;
+    const std::uint8_t flags = EndCells::Flags(rx.exact, ry.exact);
+    for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx) {
+      for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy) {
+        if (cx != kx.key || cy != ky.key) visit(Filed{p.x, p.y, EndCells::Hash(cx, cy, flags), id, 0});
+      }
+    }
+  }
+
+  // A counting sort by bucket, the records worked out twice rather than
+  // stored and moved: the counts fit in cache, and the array of records is
+  // the only large one written.
   void Build() {
     const std::size_t n = ends_.size();
     const int bits = BitsFor(n);
     bucketShift_ = 64 - bits;
-    platform::LargeVector<Filed> sorted;
-    sorted.reserve(n + n / 2);
-    for (std::size_t k = 0; k < n; ++k) {
-      const Position& p = ends_[k].at;
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      const EndCells::AxisKey kx = EndCells::KeyOf(p.x);
-      const EndCells::AxisKey ky = EndCells::KeyOf(p.y);
-      const auto id = static_cast<std::uint32_t>(k);
-      sorted.push_back(Filed{p.x, p.y, EndCells::Hash(kx.key, ky.key, EndCells::Flags(kx.exact, ky.exact)), id, 1});
-      const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
-      const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
-      if (rx.lo == rx.hi && ry.lo == ry.hi) continue;
-      const std::uint8_t flags = EndCells::Flags(rx.exact, ry.exact);
-      for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx) {
-        for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy) {
-          if (cx != kx.key || cy != ky.key) sorted.push_back(Filed{p.x, p.y, EndCells::Hash(cx, cy, flags), id, 0});
-        }
-      }
-    }
-    RadixSort(sorted, bucketShift_, 64, [](const Filed& f) { return f.hash; });
     const std::size_t buckets = std::size_t{1} << bits;
     start_.assign(buckets + 1, 0);
-    for (const Filed& f : sorted) ++start_[(f.hash >> bucketShift_) + 1];
+    for (std::size_t k = 0; k < n; ++k) {
+      RecordsOf(k, [&](const Filed& f) { ++start_[(f.hash >> bucketShift_) + 1]; });
+    }
     for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
-    filed_ = std::move(sorted);
+    filed_.resize(start_[buckets]);
+    {
+      platform::LargeVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+      for (std::size_t k = 0; k < n; ++k) {
+        RecordsOf(k, [&](const Filed& f) { filed_[fill[f.hash >> bucketShift_]++] = f; });
+      }
+    }
     FindMeetings(bits);
   }
 
@@ -449,7 +455,7 @@ class EndpointIndex {
       std::size_t t = s;
       bool crowded = false;
       for (; t < found.size() && found[t].id == id; ++t) crowded = crowded || found[t].other == kCrowded;
-      End& e = ends_[id];
+      Position& e = ends_[id];
       if (crowded) {
         e.meeting = kCrowded;
         e.meetings = 1;
@@ -481,7 +487,7 @@ class EndpointIndex {
            EndCells::Flags(rx.exact, ry.exact) == EndCells::Flags(kx.exact, ky.exact);
   }
 
-  platform::LargeVector<End> ends_;
+  platform::LargeVector<Position> ends_;
   double reachInCells_;
   double tolerance_;
   int bucketShift_ = 60;

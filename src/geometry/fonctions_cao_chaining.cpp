@@ -137,7 +137,7 @@ class Joiner {
   // of those that have points (the others' ends are never filed).
   EndpointIndex FileEnds() {
     const double none = std::numeric_limits<double>::quiet_NaN();
-    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none, none});
+    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none, none, 0, 0});
     for (std::size_t p = 0; p < lists_.size(); ++p) {
       // Each list's points are a block of their own: asked for ahead, their
       // reads overlap instead of waiting one after the other.
@@ -152,7 +152,7 @@ class Joiner {
       for (const std::uint32_t e : {s.first, s.last}) {
         holder_[e] = static_cast<std::uint32_t>(p);
         const TUnPoint3D& end = EndPoint(e);
-        at[e] = EndpointIndex::Position{end.x, end.y, end.z};
+        at[e] = EndpointIndex::Position{end.x, end.y, end.z, 0, 0};
       }
     }
     return EndpointIndex(std::move(at), kTol, kTol);
