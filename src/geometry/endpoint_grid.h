@@ -268,18 +268,18 @@ class EndpointGrid {
 // filed points meet one of them (joining polylines): the same cells and the
 // same answers as EndpointGrid, built in one go. Placing points one by one
 // into a hash table of cells touches fresh memory at random for every
-// point; here the points are sorted by bucket in radix passes that stream
-// through memory, and each bucket is a run of the sorted array. A bucket
-// may hold more than one cell: a point is visited only from the cell it is
-// filed in, as in EndpointGrid.
+// point; here a counting sort by bucket writes each record once into one
+// array, and each bucket is a run of it. A bucket may hold more than one
+// cell: a point is visited only from the cell it is filed in, as in
+// EndpointGrid.
 //
 // Which points meet which is also worked out at once for all of them: each
 // point is sorted in as well under every other cell its query looks at, so
 // that a point and all it can meet share a run. Asking for a point's
-// meetings then reads a short list instead of cells spread over memory.
-// Where a run is crowded (a node where a great many lines end) its points
-// keep no list, so that the lists stay as small as the input; they are
-// answered from the cells.
+// meetings then reads its own record (or a short list) instead of cells
+// spread over memory. Where a run is crowded (a node where a great many
+// lines end) its points keep no list, so that the lists stay as small as
+// the input; they are answered from the cells.
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
@@ -356,6 +356,7 @@ class EndpointIndex {
 
   // Least significant digit first, 11 bits a pass: the counts stay in the
   // first-level cache and the scatter writes to 2048 places at a time.
+  // Sorts the meetings found run by run into lists by point.
   template <class T, class Key>
   static void RadixSort(platform::LargeVector<T>& items, int lowBit, int highBit, Key key) {
     constexpr int kDigit = 11;

@@ -6,7 +6,9 @@
 // of its ends. Here those questions are answered from a grid of points
 // (EndpointGrid) holding only what is still in play: the grid proposes the
 // points near a position, the exact SameXY test decides, and the smallest
-// index wins. Matching within a tolerance is not transitive, so nothing is
+// index wins. Joining, whose ends never move, files them once in an
+// EndpointIndex with the same cells, which also says up front which ends
+// meet which. Matching within a tolerance is not transitive, so nothing is
 // merged or rounded; every candidate is tested against the point itself.
 //
 // Joining also reverses polylines and appends them to each other. Done on
