@@ -14,14 +14,75 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace vx::geometry::detail {
+
+// The cell arithmetic shared by the grids below: the cell a point is filed
+// in, and the cells a query at a position must look at.
+struct EndCells {
+  static constexpr double kCell = 8e-6;
+  static constexpr double kExactFrom = 34359738368.0;  // 2^35
+  static constexpr double kMaxReach = 3e-6;
+
+  struct AxisKey {
+    std::int64_t key;
+    bool exact;
+  };
+  struct AxisRange {
+    std::int64_t lo;
+    std::int64_t hi;
+    bool exact;
+  };
+
+  static double ReachInCells(double reach) { return std::min(reach, kMaxReach) / kCell * (1 + 1e-9); }
+
+  // floor(q) for |q| < 2^62. Without SSE4.1 std::floor is a library call,
+  // and the grid takes several per query.
+  static std::int64_t Floor(double q) {
+    const auto t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
+  }
+
+  static AxisKey KeyOf(double v) {
+    if (std::fabs(v) < kExactFrom) return AxisKey{Floor(v / kCell), false};
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return AxisKey{bits, true};
+  }
+
+  static AxisRange RangeOf(double v, double reachInCells) {
+    if (std::fabs(v) >= kExactFrom) {
+      std::int64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof v);
+      return AxisRange{bits, bits, true};
+    }
+    // Below 2^35 the quotient stays under 2^52: the slack covers the
+    // rounding of both divisions and of the subtraction below.
+    const double q = v / kCell;
+    const double slack = reachInCells + (std::fabs(q) + 1) * 0x1p-51;
+    return AxisRange{Floor(q - slack), Floor(q + slack), false};
+  }
+  static std::uint8_t Flags(bool exactX, bool exactY) {
+    return static_cast<std::uint8_t>((exactX ? 1 : 0) | (exactY ? 2 : 0));
+  }
+  static std::uint64_t Hash(std::int64_t kx, std::int64_t ky, std::uint8_t flags) {
+    std::uint64_t h = static_cast<std::uint64_t>(kx) * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<std::uint64_t>(ky) + flags) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return h ^ (h >> 32);
+  }
+};
 
 class EndpointGrid {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  static constexpr double kMaxReach = 3e-6;
+  static constexpr double kMaxReach = EndCells::kMaxReach;
 
   // With two entries per owner, entries 2k and 2k + 1 (the two ends of
   // item k) belong to owner k; with one, entry k does. More entries than
@@ -29,7 +90,7 @@ class EndpointGrid {
   explicit EndpointGrid(std::size_t entryCount, int entriesPerOwner = 2, double reach = 1e-6)
       : entries_(entryCount),
         ownerShift_(entriesPerOwner == 2 ? 1 : 0),
-        reachInCells_(std::min(reach, kMaxReach) / kCell * (1 + 1e-9)) {
+        reachInCells_(EndCells::ReachInCells(reach)) {
     std::size_t slots = 16;
     while (slots < entryCount) slots *= 2;
     slots_.assign(slots, Slot{});
@@ -105,18 +166,15 @@ class EndpointGrid {
 
  private:
   static constexpr std::uint32_t kUnfiled = 0xFFFFFFFEu;  // in Entry::next
-  static constexpr double kCell = 8e-6;
-  static constexpr double kExactFrom = 34359738368.0;  // 2^35
+  using AxisKey = EndCells::AxisKey;
+  using AxisRange = EndCells::AxisRange;
+  static AxisKey KeyOf(double v) { return EndCells::KeyOf(v); }
+  AxisRange RangeOf(double v) const { return EndCells::RangeOf(v, reachInCells_); }
+  static std::uint8_t Flags(const AxisKey& kx, const AxisKey& ky) { return EndCells::Flags(kx.exact, ky.exact); }
+  static std::uint64_t Hash(std::int64_t kx, std::int64_t ky, std::uint8_t flags) {
+    return EndCells::Hash(kx, ky, flags);
+  }
 
-  struct AxisKey {
-    std::int64_t key;
-    bool exact;
-  };
-  struct AxisRange {
-    std::int64_t lo;
-    std::int64_t hi;
-    bool exact;
-  };
   struct Entry {
     double x = 0.0;
     double y = 0.0;
@@ -131,48 +189,12 @@ class EndpointGrid {
     bool used = false;
   };
 
-  // floor(q) for |q| < 2^62. Without SSE4.1 std::floor is a library call,
-  // and the grid takes several per query.
-  static std::int64_t Floor(double q) {
-    const auto t = static_cast<std::int64_t>(q);
-    return static_cast<double>(t) > q ? t - 1 : t;
-  }
-
-  static AxisKey KeyOf(double v) {
-    if (std::fabs(v) < kExactFrom) return AxisKey{Floor(v / kCell), false};
-    std::int64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof v);
-    return AxisKey{bits, true};
-  }
   template <class Visit>
   void VisitCell(std::uint32_t slot, Visit& visit) const {
     for (std::uint32_t id = slots_[slot].head; id != kNone; id = entries_[id].next) {
       const Entry& e = entries_[id];
       visit(Owner(id), e.x, e.y);
     }
-  }
-
-  AxisRange RangeOf(double v) const {
-    if (std::fabs(v) >= kExactFrom) {
-      std::int64_t bits = 0;
-      std::memcpy(&bits, &v, sizeof v);
-      return AxisRange{bits, bits, true};
-    }
-    // Below 2^35 the quotient stays under 2^52: the slack covers the
-    // rounding of both divisions and of the subtraction below.
-    const double q = v / kCell;
-    const double slack = reachInCells_ + (std::fabs(q) + 1) * 0x1p-51;
-    return AxisRange{Floor(q - slack), Floor(q + slack), false};
-  }
-  static std::uint8_t Flags(const AxisKey& kx, const AxisKey& ky) {
-    return static_cast<std::uint8_t>((kx.exact ? 1 : 0) | (ky.exact ? 2 : 0));
-  }
-  static std::uint64_t Hash(std::int64_t kx, std::int64_t ky, std::uint8_t flags) {
-    std::uint64_t h = static_cast<std::uint64_t>(kx) * 0x9E3779B97F4A7C15ULL;
-    h ^= (static_cast<std::uint64_t>(ky) + flags) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    return h ^ (h >> 32);
   }
 
   std::uint32_t FindSlot(std::int64_t kx, std::int64_t ky, std::uint8_t flags) const {
@@ -240,6 +262,239 @@ class EndpointGrid {
   double reachInCells_;
   std::vector<Slot> slots_;
   std::size_t usedSlots_ = 0;
+};
+
+// The ends of a run that files every point once and then only asks which
+// filed points meet one of them (joining polylines): the same cells and the
+// same answers as EndpointGrid, built in one go. Placing points one by one
+// into a hash table of cells touches fresh memory at random for every
+// point; here a counting sort by bucket writes each record once into one
+// array, and each bucket is a run of it. A bucket may hold more than one
+// cell: a point is visited only from the cell it is filed in, as in
+// EndpointGrid.
+//
+// Which points meet which is also worked out at once for all of them: each
+// point is sorted in as well under every other cell its query looks at, so
+// that a point and all it can meet share a run. Asking for a point's
+// meetings then reads its own record (or a short list) instead of cells
+// spread over memory. Where a run is crowded (a node where a great many
+// lines end) its points keep no list, so that the lists stay as small as
+// the input; they are answered from the cells.
+class EndpointIndex {
+ public:
+  static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
+
+  struct Position {
+    double x;
+    double y;
+    double z;                    // carried along for the caller
+    std::uint32_t meeting = 0;   // the only one that meets it, or where its list starts in meetings_
+    std::uint32_t meetings = 0;  // how many
+  };
+
+  // Entry k is at positions[k]; those with a coordinate that is not finite
+  // match nothing and are not filed. Two entries meet when both their
+  // coordinates differ by at most `tolerance` (at most `reach`).
+  EndpointIndex(platform::LargeVector<Position> positions, double reach, double tolerance)
+      : ends_(std::move(positions)), reachInCells_(EndCells::ReachInCells(reach)), tolerance_(tolerance) {
+    Build();
+  }
+
+  double X(std::uint32_t id) const { return ends_[id].x; }
+  double Y(std::uint32_t id) const { return ends_[id].y; }
+  double Z(std::uint32_t id) const { return ends_[id].z; }
+
+  // The entries (id itself left out) that meet entry `id`, in no particular
+  // order; or kCrowded alone, and then VisitNearEntry answers. Mostly a
+  // point meets one other or none, which its own record then holds.
+  std::span<const std::uint32_t> Meetings(std::uint32_t id) const {
+    const Position& e = ends_[id];
+    if (e.meetings <= 1) return {&e.meeting, e.meetings};
+    return {meetings_.data() + e.meeting, e.meetings};
+  }
+
+  // visit(entry, x, y) for every filed entry in the cells that can hold a
+  // point within reach of entry `id`; the caller applies the exact test.
+  template <class Visit>
+  void VisitNearEntry(std::uint32_t id, Visit visit) const {
+    const Position& p = ends_[id];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
+    const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
+    const std::uint8_t flags = EndCells::Flags(rx.exact, ry.exact);
+    for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx) {
+      for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy) {
+        const std::uint64_t h = EndCells::Hash(cx, cy, flags);
+        const auto bucket = static_cast<std::size_t>(h >> bucketShift_);
+        for (std::uint32_t k = start_[bucket], end = start_[bucket + 1]; k < end; ++k) {
+          const Filed& f = filed_[k];
+          if (f.hash != h || !f.home) continue;
+          // Equal hashes all but always mean the same cell; the keys say.
+          const EndCells::AxisKey kx = EndCells::KeyOf(f.x);
+          const EndCells::AxisKey ky = EndCells::KeyOf(f.y);
+          if (kx.key == cx && ky.key == cy && EndCells::Flags(kx.exact, ky.exact) == flags) visit(f.id, f.x, f.y);
+        }
+      }
+    }
+  }
+
+ private:
+  // Above this many points in a run, its points are crowded.
+  static constexpr std::uint32_t kMostInRun = 16;
+
+  struct Filed {
+    double x;
+    double y;
+    std::uint64_t hash;  // of the cell; its high bits are the bucket
+    std::uint32_t id;
+    std::uint32_t home;  // 1: the cell the point is filed in; 0: one its query looks at
+  };
+  struct Meeting {
+    std::uint32_t id;
+    std::uint32_t other;
+  };
+
+  // Least significant digit first, 11 bits a pass: the counts stay in the
+  // first-level cache and the scatter writes to 2048 places at a time.
+  // Sorts the meetings found run by run into lists by point.
+  template <class T, class Key>
+  static void RadixSort(platform::LargeVector<T>& items, int lowBit, int highBit, Key key) {
+    constexpr int kDigit = 11;
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigit) - 1;
+    platform::LargeVector<T> other(items.size());
+    std::vector<std::uint32_t> count(std::size_t{1} << kDigit);
+    for (int shift = lowBit; shift < highBit; shift += kDigit) {
+      std::fill(count.begin(), count.end(), 0u);
+      for (const T& t : items) ++count[(key(t) >> shift) & kMask];
+      std::uint32_t sum = 0;
+      for (std::uint32_t& c : count) {
+        const std::uint32_t here = c;
+        c = sum;
+        sum += here;
+      }
+      for (const T& t : items) other[count[(key(t) >> shift) & kMask]++] = t;
+      items.swap(other);
+    }
+  }
+
+  static int BitsFor(std::size_t n) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < n && bits < 32) ++bits;
+    return bits;
+  }
+
+  // visit(record) for each record of entry k: the cell it is filed in, then
+  // the other cells its query looks at.
+  template <class Visit>
+  void RecordsOf(std::size_t k, Visit visit) const {
+    const Position& p = ends_[k];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    const EndCells::AxisKey kx = EndCells::KeyOf(p.x);
+    const EndCells::AxisKey ky = EndCells::KeyOf(p.y);
+    const auto id = static_cast<std::uint32_t>(k);
+    visit(Filed{p.x, p.y, EndCells::Hash(kx.key, ky.key, EndCells::Flags(kx.exact, ky.exact)), id, 1});
+    const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
+    const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
+    if (rx.lo == rx.hi && ry.lo == ry.hi) return;
+    const std::uint8_t flags = EndCells::Flags(rx.exact, ry.exact);
+    for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx) {
+      for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy) {
+        if (cx != kx.key || cy != ky.key) visit(Filed{p.x, p.y, EndCells::Hash(cx, cy, flags), id, 0});
+      }
+    }
+  }
+
+  // A counting sort by bucket, the records worked out twice rather than
+  // stored and moved: the counts fit in cache, and the array of records is
+  // the only large one written.
+  void Build() {
+    const std::size_t n = ends_.size();
+    const int bits = BitsFor(n);
+    bucketShift_ = 64 - bits;
+    const std::size_t buckets = std::size_t{1} << bits;
+    start_.assign(buckets + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      RecordsOf(k, [&](const Filed& f) { ++start_[(f.hash >> bucketShift_) + 1]; });
+    }
+    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+    filed_.resize(start_[buckets]);
+    {
+      platform::LargeVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+      for (std::size_t k = 0; k < n; ++k) {
+        RecordsOf(k, [&](const Filed& f) { filed_[fill[f.hash >> bucketShift_]++] = f; });
+      }
+    }
+    FindMeetings(bits);
+  }
+
+  // Within each run, every point against the points filed there.
+  void FindMeetings(int bits) {
+    platform::LargeVector<Meeting> found;
+    found.reserve(filed_.size());
+    for (std::size_t s = 0; s < filed_.size();) {
+      const std::uint64_t bucket = filed_[s].hash >> bucketShift_;
+      std::size_t t = s + 1;
+      while (t < filed_.size() && (filed_[t].hash >> bucketShift_) == bucket) ++t;
+      if (t - s > kMostInRun) {
+        for (std::size_t i = s; i < t; ++i) found.push_back(Meeting{filed_[i].id, kCrowded});
+      } else {
+        for (std::size_t i = s; i < t; ++i) {
+          const Filed& a = filed_[i];
+          for (std::size_t j = s; j < t; ++j) {
+            const Filed& b = filed_[j];
+            if (!b.home || b.hash != a.hash || b.id == a.id || !EqualTol(a.x, b.x) || !EqualTol(a.y, b.y)) continue;
+            if (InQueryOf(a, b)) found.push_back(Meeting{a.id, b.id});
+          }
+        }
+      }
+      s = t;
+    }
+    RadixSort(found, 0, bits, [](const Meeting& m) { return std::uint64_t{m.id}; });
+    meetings_.reserve(found.size() / 8);
+    for (std::size_t s = 0; s < found.size();) {
+      const std::uint32_t id = found[s].id;
+      std::size_t t = s;
+      bool crowded = false;
+      for (; t < found.size() && found[t].id == id; ++t) crowded = crowded || found[t].other == kCrowded;
+      Position& e = ends_[id];
+      if (crowded) {
+        e.meeting = kCrowded;
+        e.meetings = 1;
+      } else if (t - s == 1) {
+        e.meeting = found[s].other;
+        e.meetings = 1;
+      } else {
+        e.meeting = static_cast<std::uint32_t>(meetings_.size());
+        e.meetings = static_cast<std::uint32_t>(t - s);
+        for (std::size_t k = s; k < t; ++k) meetings_.push_back(found[k].other);
+      }
+      s = t;
+    }
+  }
+
+  bool EqualTol(double a, double b) const {
+    const double d = a - b;
+    return (d < 0 ? -d : d) <= tolerance_;
+  }
+
+  // Whether the cell b is filed in is one that a's query looks at (so all
+  // but always, for a record that shares the hash of b's cell).
+  bool InQueryOf(const Filed& a, const Filed& b) const {
+    const EndCells::AxisRange rx = EndCells::RangeOf(a.x, reachInCells_);
+    const EndCells::AxisRange ry = EndCells::RangeOf(a.y, reachInCells_);
+    const EndCells::AxisKey kx = EndCells::KeyOf(b.x);
+    const EndCells::AxisKey ky = EndCells::KeyOf(b.y);
+    return rx.lo <= kx.key && kx.key <= rx.hi && ry.lo <= ky.key && ky.key <= ry.hi &&
+           EndCells::Flags(rx.exact, ry.exact) == EndCells::Flags(kx.exact, ky.exact);
+  }
+
+  platform::LargeVector<Position> ends_;
+  double reachInCells_;
+  double tolerance_;
+  int bucketShift_ = 60;
+  platform::LargeVector<Filed> filed_;
+  platform::LargeVector<std::uint32_t> start_;  // bucket b: filed_[start_[b], start_[b + 1])
+  platform::LargeVector<std::uint32_t> meetings_;  // the lists of those that meet more than one
 };
 
 }  // namespace vx::geometry::detail

@@ -6,7 +6,9 @@
 // of its ends. Here those questions are answered from a grid of points
 // (EndpointGrid) holding only what is still in play: the grid proposes the
 // points near a position, the exact SameXY test decides, and the smallest
-// index wins. Matching within a tolerance is not transitive, so nothing is
+// index wins. Joining, whose ends never move, files them once in an
+// EndpointIndex with the same cells, which also says up front which ends
+// meet which. Matching within a tolerance is not transitive, so nothing is
 // merged or rounded; every candidate is tested against the point itself.
 //
 // Joining also reverses polylines and appends them to each other. Done on
@@ -29,6 +31,7 @@ namespace vx::geometry {
 namespace {
 
 using detail::EndpointGrid;
+using detail::EndpointIndex;
 
 constexpr double kTol = 1e-6;
 
@@ -72,25 +75,7 @@ struct JoinNode {
 class Joiner {
  public:
   explicit Joiner(PolylineList& lists)
-      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), grid_(lists.size() * 2, 1) {
-    for (std::size_t p = 0; p < lists.size(); ++p) {
-      // Each list's points are a block of their own: asked for ahead, their
-      // reads overlap instead of waiting one after the other.
-      if (p + 8 < lists.size() && lists[p + 8].Count() > 0) __builtin_prefetch(lists[p + 8].Points().data());
-      Joining& s = state_[p];
-      s.count = lists[p].Count();
-      s.capacity = lists[p].Capacity();
-      s.first = static_cast<std::uint32_t>(2 * p);
-      s.last = static_cast<std::uint32_t>(2 * p + 1);
-      s.node = static_cast<std::uint32_t>(p);
-      if (s.count == 0) continue;
-      for (const std::uint32_t e : {s.first, s.last}) {
-        holder_[e] = static_cast<std::uint32_t>(p);
-        const TUnPoint3D& end = EndPoint(e);
-        grid_.Place(e, end.x, end.y);
-      }
-    }
-  }
+      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), ends_(FileEnds()) {}
 
   // The plain scan runs whole passes until one makes no join. A polyline
   // that did not grow in its turn of a pass finds nothing in the next one:
@@ -108,7 +93,7 @@ class Joiner {
     while (!turn.empty()) {
       for (const std::uint32_t a : turn) {
         Joining& A = state_[a];
-        if (A.count == 0 || SameXYZ(EndPoint(A.first), EndPoint(A.last), kTol)) continue;
+        if (A.count == 0 || Closed(A)) continue;
         std::uint32_t after = a;
         for (;;) {
           std::uint32_t b = FirstMeeting(A.first, after, EndpointGrid::kNone);
@@ -150,11 +135,45 @@ class Joiner {
   }
 
  private:
+  // Reads the lists once: their states, and the plan positions of the ends
+  // of those that have points (the others' ends are never filed).
+  EndpointIndex FileEnds() {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none, none, 0, 0});
+    for (std::size_t p = 0; p < lists_.size(); ++p) {
+      // Each list's points are a block of their own: asked for ahead, their
+      // reads overlap instead of waiting one after the other.
+      if (p + 8 < lists_.size() && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
+      Joining& s = state_[p];
+      s.count = lists_[p].Count();
+      s.capacity = lists_[p].Capacity();
+      s.first = static_cast<std::uint32_t>(2 * p);
+      s.last = static_cast<std::uint32_t>(2 * p + 1);
+      s.node = static_cast<std::uint32_t>(p);
+      if (s.count == 0) continue;
+      for (const std::uint32_t e : {s.first, s.last}) {
+        holder_[e] = static_cast<std::uint32_t>(p);
+        const TUnPoint3D& end = EndPoint(e);
+        at[e] = EndpointIndex::Position{end.x, end.y, end.z, 0, 0};
+      }
+    }
+    return EndpointIndex(std::move(at), kTol, kTol);
+  }
+
   // The smallest polyline above `after` (and below `best`) holding an end
-  // that meets end e.
+  // that meets end e. End e itself is held by the polyline whose turn it is,
+  // which is never above `after`.
   std::uint32_t FirstMeeting(std::uint32_t e, std::uint32_t after, std::uint32_t best) const {
-    const double ex = grid_.X(e), ey = grid_.Y(e);
-    grid_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
+    const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
+    if (meetings.empty() || meetings[0] != EndpointIndex::kCrowded) {
+      for (const std::uint32_t f : meetings) {
+        const std::uint32_t holder = holder_[f];
+        if (holder != EndpointGrid::kNone && holder > after && holder < best) best = holder;
+      }
+      return best;
+    }
+    const double ex = ends_.X(e), ey = ends_.Y(e);
+    ends_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
       const std::uint32_t holder = holder_[end];
       if (holder != EndpointGrid::kNone && holder > after && holder < best && EqualTol(ex, x, kTol) &&
           EqualTol(ey, y, kTol)) {
@@ -162,6 +181,12 @@ class Joiner {
       }
     });
     return best;
+  }
+
+  // SameXYZ of the two ends, read from the index rather than the lists.
+  bool Closed(const Joining& A) const {
+    return EqualTol(ends_.X(A.first), ends_.X(A.last), kTol) && EqualTol(ends_.Y(A.first), ends_.Y(A.last), kTol) &&
+           EqualTol(ends_.Z(A.first), ends_.Z(A.last), kTol);
   }
 
   // End e: the first (e even) or last point of list e / 2. The lists stay as
@@ -185,10 +210,10 @@ class Joiner {
   void Join(std::uint32_t a, std::uint32_t b) {
     Joining& A = state_[a];
     Joining& B = state_[b];
-    // The grid holds the plan positions of the ends, and has just been
+    // The index holds the plan positions of the ends, and has just been
     // read at those of A and at one of B's.
     const auto same = [this](std::uint32_t e, std::uint32_t f) {
-      return EqualTol(grid_.X(e), grid_.X(f), kTol) && EqualTol(grid_.Y(e), grid_.Y(f), kTol);
+      return EqualTol(ends_.X(e), ends_.X(f), kTol) && EqualTol(ends_.Y(e), ends_.Y(f), kTol);
     };
     if (same(A.first, B.first)) {
       Reverse(a);
@@ -259,7 +284,7 @@ class Joiner {
   platform::LargeVector<Joining> state_;
   platform::LargeVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
   platform::LargeVector<JoinNode> nodes_;
-  EndpointGrid grid_;
+  EndpointIndex ends_;  // last: filed from the lists and the states
 };
 
 }  // namespace

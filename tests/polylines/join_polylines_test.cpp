@@ -120,6 +120,69 @@ TEST(JoinPolylinesTree, DeepJoinsComeOutInOrder) {
   }
 }
 
+// Short pieces whose ends sit where cells of the end index meet (on and
+// around multiples of 8e-6, so that a query looks into two or four cells),
+// and where coordinates are keyed by their exact value (around 2^35):
+// pieces meet within the tolerance across a cell side, or just miss.
+PolylineList PiecesAtCellSides(std::mt19937_64& rng, double origin, int pieces) {
+  const double offsets[] = {0.0, 1e-6, -1e-6, 0.99e-6, -0.99e-6, 1.01e-6, 2e-7, -5e-7, 4e-6, -4e-6};
+  PolylineList out;
+  for (int i = 0; i < pieces; ++i) {
+    const double cell = 8e-6 * static_cast<double>(rng() % 6);
+    const double xa = origin + cell + offsets[rng() % 10];
+    const double ya = origin + 8e-6 * static_cast<double>(rng() % 6) + offsets[rng() % 10];
+    const double xb = origin + 8e-6 * static_cast<double>(rng() % 6) + offsets[rng() % 10];
+    const double yb = origin + cell + offsets[rng() % 10];
+    out = Two({xa, ya, static_cast<double>(i), 0, 0}, {xb, yb, static_cast<double>(i % 7), 0, 0}, std::move(out));
+  }
+  return out;
+}
+
+TEST(JoinPolylinesTree, MatchesThePlainScanAtCellSides) {
+  std::mt19937_64 rng(31);
+  const double origins[] = {0.0, -8e-6, 1'000'000.0, 34359738368.0 - 3e-5, 34359738368.0, -34359738368.0 * 4};
+  for (const double origin : origins) {
+    for (int round = 0; round < 8; ++round) {
+      PolylineList lists = PiecesAtCellSides(rng, origin, 60);
+      PolylineList literal = lists, deque = lists;
+      SCOPED_TRACE("origin " + std::to_string(origin) + ", round " + std::to_string(round));
+      const PolylineList actual = JoinPolylines(std::move(lists));
+      ExpectSamePolylines(JoinPolylinesLiteral(std::move(literal)), actual);
+      ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(deque)), actual);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Nodes where a great many pieces end (more than the index keeps lists
+// for), beside ordinary joins, and a node that is crowded only on one side
+// of a cell side.
+TEST(JoinPolylinesTree, CrowdedNodesJoinAsThePlainScanDoes) {
+  std::mt19937_64 rng(8);
+  for (const int spokes : {12, 17, 40, 150}) {
+    PolylineList lists;
+    for (int i = 0; i < spokes; ++i) {
+      const double a = 0.1 * i;
+      const double nudge = (i % 3 - 1) * 0.9e-6;
+      lists = Two({500 + nudge, 800 - nudge, 1.0 * i, 0, 0}, {500 + 50 * std::cos(a), 800 + 50 * std::sin(a), 0, 0, 0},
+                  std::move(lists));
+      lists = Two({500 + 50 * std::cos(a), 800 + 50 * std::sin(a), 0, 0, 0}, {600, 600.0 + i, 0, 0, 0}, std::move(lists));
+    }
+    for (int i = 0; i < spokes; ++i) {
+      // Across the side of a cell at x = 8e-6 * 62500000 = 500.
+      lists = Two({500 - 0.5e-6 + (i % 2) * 1e-6, 900, 0, 0, 0}, {510, 900.0 + i, 0, 0, 0}, std::move(lists));
+    }
+    std::shuffle(lists.begin(), lists.end(), rng);
+    PolylineList literal = lists, deque = lists;
+    SCOPED_TRACE(std::to_string(spokes) + " spokes");
+    const PolylineList actual = JoinPolylines(std::move(lists));
+    ASSERT_LT(actual.size(), static_cast<std::size_t>(spokes) * 3);
+    ExpectSamePolylines(JoinPolylinesLiteral(std::move(literal)), actual);
+    ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(deque)), actual);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(JoinPolylinesTree, EndsThatAreNotFiniteMeetNothing) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
