@@ -1,189 +1,53 @@
-// The bulk entities of a DXF drawing's ENTITIES section (survey points and
-// 3D faces), found in one pass over the text: where each lies in the file,
-// its layer and its coordinates. The host reads the rest of the drawing
-// with ezdxf and keeps these as they are written, so that a drawing of a
-// million points or faces costs no Python object per entity.
+// The native DXF scanner and writer as the host calls them: arrays in and
+// out, without the interpreter's lock while the text is read or written
+// (the work itself is in dxf_text.cpp).
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cctype>
-#include <charconv>
-#include <stdexcept>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+
+#include "dxf_text.h"
 
 namespace py = pybind11;
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
+template <typename T>
+void CopyInto(py::array_t<T>& a, const std::vector<T>& v) {
+  if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(T));
 }
 
-bool ParseDouble(std::string_view s, double& out) {
-  s = Trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
-}
-
-bool ParseInt(std::string_view s, int& out) {
-  s = Trim(s);
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
-
-struct Entity {
-  int kind = 0;  // 1 POINT, 2 3DFACE, 0 anything else
-  bool plain = true;
-  std::size_t start = 0;
-  std::string_view layer;
-  int colour = 256;  // BYLAYER unless the entity says
-  double xyz[12] = {};
-  unsigned seen = 0;  // one bit per coordinate read
-};
-
-// Scans data[start, end) (the inside of the ENTITIES section, starting at a
-// group code). Returns (kinds int8 (n,), spans int64 (n, 2), layer index
-// int32 (n,), layer names, coordinates float64 (n, 12), colour int16 (n,):
-// 256 where the entity has none, and the layers that entities name in the
-// order they first appear) for the POINT and
-// 3DFACE entities that carry nothing but plain groups (no extension
-// dictionary, no application data); raises ValueError on a malformed
-// group code, with the line's offset.
+// Returns (kinds int8 (n,), spans int64 (n, 2), layer index int32 (n,),
+// layer names, coordinates float64 (n, 12), colour int16 (n,): 256 where
+// the entity has none, and the layers that entities name in the order they
+// first appear); raises ValueError on a malformed group code, with the
+// line's offset.
 py::tuple ScanEntities(const py::bytes& blob, std::size_t start, std::size_t end) {
-  std::string_view all = blob;
-  if (end > all.size() || start > end) throw py::value_error("the section lies outside the data");
-  std::vector<std::int8_t> kinds;
-  std::vector<std::int64_t> spans;
-  std::vector<std::int32_t> layer_of;
-  std::vector<double> coords;
-  std::vector<std::int16_t> colours;
-  std::vector<std::string> names;
-  std::unordered_map<std::string, std::int32_t> index;
-  // Every layer an entity names, in the order they first appear.
-  std::vector<std::string> used;
-  std::unordered_set<std::string> used_set;
+  const std::string_view all = blob;
+  vx::dxf::ScanResult r;
   {
     py::gil_scoped_release release;
-    Entity e;
-    bool open = false;
-    std::int32_t last_id = -1;
-    auto close = [&](std::size_t at) {
-      if (!open || e.kind == 0 || !e.plain) return;
-      const unsigned need = e.kind == 1 ? 0x7u : 0xFFFu;
-      if ((e.seen & need) != need) return;  // a corner missing: left to the full reader
-      // Entities come in runs on one layer: the last one is looked at first.
-      std::int32_t id;
-      if (last_id >= 0 && e.layer == names[static_cast<std::size_t>(last_id)]) {
-        id = last_id;
-      } else {
-        auto it = index.find(std::string(e.layer));
-        if (it == index.end()) {
-          id = static_cast<std::int32_t>(names.size());
-          names.emplace_back(e.layer);
-          index.emplace(names.back(), id);
-        } else {
-          id = it->second;
-        }
-        last_id = id;
-      }
-      kinds.push_back(static_cast<std::int8_t>(e.kind));
-      spans.push_back(static_cast<std::int64_t>(e.start));
-      spans.push_back(static_cast<std::int64_t>(at));
-      layer_of.push_back(id);
-      colours.push_back(static_cast<std::int16_t>(e.colour));
-      coords.insert(coords.end(), e.xyz, e.xyz + 12);
-    };
-    std::size_t pos = start;
-    while (pos < end) {
-      const std::size_t line_start = pos;
-      std::size_t nl = all.find('\n', pos);
-      if (nl == std::string_view::npos || nl >= end) break;
-      std::string_view code_text = all.substr(pos, nl - pos);
-      pos = nl + 1;
-      std::size_t nl2 = all.find('\n', pos);
-      if (nl2 == std::string_view::npos || nl2 > end) nl2 = end;
-      std::string_view value = all.substr(pos, nl2 - pos);
-      if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-      pos = nl2 + 1;
-      int code;
-      if (!ParseInt(code_text, code)) {
-        throw py::value_error("a group code that is no number at offset " + std::to_string(line_start));
-      }
-      if (code == 0) {
-        close(line_start);
-        e = Entity();
-        open = true;
-        e.start = line_start;
-        const std::string_view type = Trim(value);
-        e.kind = type == "POINT" ? 1 : type == "3DFACE" ? 2 : 0;
-        continue;
-      }
-      if (code == 8) {
-        e.layer = Trim(value);
-        if (used_set.insert(std::string(e.layer)).second) used.emplace_back(e.layer);
-        continue;
-      }
-      if (e.kind == 0) continue;
-      if (code == 62) {
-        int c;
-        if (ParseInt(value, c) && c >= -256 && c <= 257) e.colour = c;
-      } else if (code >= 10 && code <= 33 && code % 10 <= 3) {
-        const int axis = code / 10 - 1;
-        const int corner = code % 10;
-        if (e.kind == 1 && corner != 0) continue;  // a POINT has one location
-        double v;
-        if (!ParseDouble(value, v)) {
-          e.plain = false;  // left to the full reader, which reports it
-          continue;
-        }
-        e.xyz[corner * 3 + axis] = v;
-        e.seen |= 1u << (corner * 3 + axis);
-      } else if (code == 102) {
-        // An extension dictionary lives in the objects, which point back at
-        // the entity: such an entity stays with the full reader.
-        e.plain = false;
-      }
-    }
-    close(end);
+    r = vx::dxf::ScanEntities(all, start, end);
   }
-  const auto n = static_cast<py::ssize_t>(kinds.size());
+  const auto n = static_cast<py::ssize_t>(r.kinds.size());
   py::array_t<std::int8_t> k(n);
   py::array_t<std::int64_t> s({n, static_cast<py::ssize_t>(2)});
   py::array_t<std::int32_t> l(n);
   py::array_t<double> c({n, static_cast<py::ssize_t>(12)});
   py::array_t<std::int16_t> colour(n);
-  if (n) {
-    std::memcpy(k.mutable_data(), kinds.data(), kinds.size());
-    std::memcpy(s.mutable_data(), spans.data(), spans.size() * sizeof(std::int64_t));
-    std::memcpy(l.mutable_data(), layer_of.data(), layer_of.size() * sizeof(std::int32_t));
-    std::memcpy(c.mutable_data(), coords.data(), coords.size() * sizeof(double));
-    std::memcpy(colour.mutable_data(), colours.data(), colours.size() * sizeof(std::int16_t));
-  }
-  return py::make_tuple(k, s, l, names, c, colour, used);
+  CopyInto(k, r.kinds);
+  CopyInto(s, r.spans);
+  CopyInto(l, r.layerOf);
+  CopyInto(c, r.coords);
+  CopyInto(colour, r.colours);
+  return py::make_tuple(k, s, l, r.layers, c, colour, r.used);
 }
 
-void AppendNumber(std::string& out, double v) {
-  char buf[32];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, p);
-  out.push_back('\n');
-}
-
-// The text of 3DFACE entities for the model space of an R2000+ drawing:
-// corners (n, 3, 3), each triangle's third corner repeated as its fourth;
-// handles from first_handle on, in hexadecimal as DXF writes them.
 py::bytes FormatFaces(const py::array_t<double, py::array::c_style | py::array::forcecast>& corners,
                       std::uint64_t first_handle, const std::string& owner, const std::string& layer, int colour) {
   if (corners.ndim() != 3 || corners.shape(1) != 3 || corners.shape(2) != 3) {
@@ -191,73 +55,20 @@ py::bytes FormatFaces(const py::array_t<double, py::array::c_style | py::array::
   }
   const auto n = static_cast<std::size_t>(corners.shape(0));
   const double* c = corners.data();
-  std::string head = "330\n" + owner + "\n100\nAcDbEntity\n  8\n" + layer + "\n";
-  if (colour != 256) head += " 62\n" + std::to_string(colour) + "\n";
-  head += "100\nAcDbFace\n";
-  static const char* const kCodes[12] = {" 10\n", " 20\n", " 30\n", " 11\n", " 21\n", " 31\n",
-                                         " 12\n", " 22\n", " 32\n", " 13\n", " 23\n", " 33\n"};
   std::string out;
   {
     py::gil_scoped_release release;
-    out.reserve(n * (head.size() + 300));
-    char hex[24];
-    for (std::size_t i = 0; i < n; ++i) {
-      const double* f = c + 9 * i;
-      for (int k = 0; k < 9; ++k) {
-        if (!std::isfinite(f[k])) throw std::invalid_argument("a face corner is not a finite number");
-      }
-      out += "  0\n3DFACE\n  5\n";
-      auto [p, ec] = std::to_chars(hex, hex + sizeof hex, first_handle + i, 16);
-      for (char* q = hex; q < p; ++q) *q = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
-      out.append(hex, p);
-      out.push_back('\n');
-      out += head;
-      for (int k = 0; k < 12; ++k) {
-        out += kCodes[k];
-        AppendNumber(out, f[k < 9 ? k : k - 3]);
-      }
-    }
+    out = vx::dxf::FormatFaces(c, n, first_handle, owner, layer, colour);
   }
   return py::bytes(out);
 }
 
-// The text of one LWPOLYLINE of the model space of an R2000+ drawing,
-// through the plan points xy (n, 2) at one elevation, of constant width.
 py::bytes FormatPolyline(const py::array_t<double, py::array::c_style | py::array::forcecast>& xy, std::uint64_t handle,
                          const std::string& owner, const std::string& layer, int colour, bool closed, double width,
                          double elevation) {
   if (xy.ndim() != 2 || xy.shape(1) != 2) throw py::value_error("the vertices must be an array (n, 2)");
-  const auto n = static_cast<std::size_t>(xy.shape(0));
-  const double* p = xy.data();
-  for (std::size_t k = 0; k < 2 * n; ++k) {
-    if (!std::isfinite(p[k])) throw py::value_error("a vertex is not a finite number");
-  }
-  if (!std::isfinite(width) || !std::isfinite(elevation)) throw py::value_error("the width or elevation is not finite");
-  std::string out;
-  out.reserve(160 + layer.size() + n * 48);
-  char hex[24];
-  auto [h, ec] = std::to_chars(hex, hex + sizeof hex, handle, 16);
-  for (char* q = hex; q < h; ++q) *q = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
-  out += "  0\nLWPOLYLINE\n  5\n";
-  out.append(hex, h);
-  out += "\n330\n" + owner + "\n100\nAcDbEntity\n  8\n" + layer + "\n";
-  if (colour != 256) out += " 62\n" + std::to_string(colour) + "\n";
-  out += "100\nAcDbPolyline\n 90\n" + std::to_string(n) + "\n 70\n" + std::string(closed ? "1" : "0") + "\n";
-  if (width != 0) {
-    out += " 43\n";
-    AppendNumber(out, width);
-  }
-  if (elevation != 0) {
-    out += " 38\n";
-    AppendNumber(out, elevation);
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    out += " 10\n";
-    AppendNumber(out, p[2 * k]);
-    out += " 20\n";
-    AppendNumber(out, p[2 * k + 1]);
-  }
-  return py::bytes(out);
+  return py::bytes(vx::dxf::FormatPolyline(xy.data(), static_cast<std::size_t>(xy.shape(0)), handle, owner, layer,
+                                           colour, closed, width, elevation));
 }
 
 }  // namespace
