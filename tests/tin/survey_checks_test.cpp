@@ -129,6 +129,32 @@ TEST(Outline, DegenerateSetsAndLengthsAreRefused) {
   EXPECT_THROW(ContourCreuse(TContourState{}, 1.0), EngineError);
 }
 
+// A cloud far taller than wide (found by the fuzzer: 14 points 28 km wide
+// and 1e285 tall): the digging's search grid once had cells so small that
+// a segment's search never ended. It ends, as the literal form does.
+TEST(Outline, ACloudFarTallerThanWideIsDugToTheEnd) {
+  const std::vector<TUnPoint3D> pts{
+      P(-1.25e-05, 0, 15250), P(1.17e-05, 0), P(2, 0), P(6, 0), P(12.5, 0), P(14.25, 0), P(21.5, 0),
+      P(23.25, 0), P(4500, 0), P(6750, 0), P(11500, 0), P(19750, 0), P(23500, -2.3454885947591522e+145),
+      P(28000, 3.2594267367617993e+285)};
+  const TContourState st = ContourConvexe(pts);
+  const TContourCreuse dug = ContourCreuse(st, 0.0);
+  ASSERT_GE(dug.polygon.size(), 4u);
+  EXPECT_TRUE(dug.polygon.front().x == dug.polygon.back().x && dug.polygon.front().y == dug.polygon.back().y);
+  for (const TUnPoint3D& q : dug.polygon) {
+    bool given = false;
+    for (const TUnPoint3D& p : pts) given = given || (p.x == q.x && p.y == q.y);
+    EXPECT_TRUE(given) << q.x << " " << q.y;
+  }
+  const auto lit = oracles::OutlineDigLiteral(st, 0.0);
+  ASSERT_EQ(dug.polygon.size(), lit.polygon.size());
+  for (std::size_t i = 0; i < lit.polygon.size(); ++i) {
+    EXPECT_EQ(dug.polygon[i].x, lit.polygon[i].x);
+    EXPECT_EQ(dug.polygon[i].y, lit.polygon[i].y);
+  }
+  EXPECT_EQ(dug.valid, lit.valid);
+}
+
 // --- Model control ----------------------------------------------------------------------
 
 namespace {
