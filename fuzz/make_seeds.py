@@ -132,6 +132,8 @@ def exchange_read_seeds():
     write(folder, "points-blanks", bytes([1, 2, 0, 3, 0]) + b"x\n  10.5 \t 20 30  \n\t\n1 2 3\n")
     write(folder, "points-bad", bytes([2, 1, 1, 0, 0]) + b"1,2,3\n1,2,x\n4,5,6,7\n")
     write(folder, "points-cp1252", bytes([3, 5, 2, 0, 0]) + b"P\xe9;1;2;3;caf\xe9\n")
+    write(folder, "points-old-line-ends", bytes([4, 0, 1, 0, 1]) + b"1,5000,2000,101,GROUND\r2,5001,2001,102,TREE\r")
+    write(folder, "points-unicode-blanks", bytes([5, 0, 1, 0, 1]) + "1,5,2,1,\u00a0A\u2028\n2,5,2,1,B\n".encode())
     write(folder, "points-written", bytes([100, 0, 1, 5]) + bytes(range(40, 120)))
     # LandXML: mode 130 to 229, then the size of the pieces expat gets.
     surface = (b'<?xml version="1.0"?>\n<LandXML xmlns="http://www.landxml.org/schema/LandXML-1.2">'

@@ -38,6 +38,36 @@ std::optional<double> Number(std::string_view s) {
   return v;
 }
 
+// A control character that the Python reader takes as a line break or a
+// blank (\r alone, \v, \f, \x1c to \x1f): a line holding one is left to it.
+bool OddControl(std::string_view line) {
+  for (char ch : line) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\r' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1F)) return true;
+  }
+  return false;
+}
+
+// A blank outside ASCII (no-break space, NEL, the spaces and separators of
+// U+2000 on): the Python reader splits and strips at them.
+bool UnicodeBlank(std::string_view t, bool utf8) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (!utf8) {
+      if (c == 0xA0) return true;
+      continue;
+    }
+    const auto at = [&](std::size_t k) { return i + k < t.size() ? static_cast<unsigned char>(t[i + k]) : 0u; };
+    if (c == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) return true;
+    if (c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return true;
+    if (c == 0xE2 && at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8A) || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF))
+      return true;
+    if (c == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return true;
+    if (c == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ValidUtf8(std::string_view s) {
@@ -103,6 +133,7 @@ std::optional<PointRows> ReadPoints(std::string_view text, std::string_view form
     pos = eol + 1;
     const std::int64_t here = lineNo++;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (OddControl(line)) return std::nullopt;
     if (Strip(line).empty()) continue;
     std::size_t got = 0, p = 0;
     while (got < ncols) {
@@ -154,6 +185,11 @@ std::optional<PointRows> ReadPoints(std::string_view text, std::string_view form
         out.utf8 = false;
         break;
       }
+    }
+  }
+  for (const auto* list : {&out.names, &out.descs}) {
+    for (std::string_view t : *list) {
+      if (UnicodeBlank(t, out.utf8)) return std::nullopt;
     }
   }
   return out;

@@ -28,7 +28,10 @@ struct PointRows {
 // The rows of a point file from `start` on: `format` names the columns
 // (P N E Z D X Y; a last D takes the rest of the line), `delim` is the
 // separator or -1 for runs of blanks. Nothing where any line is not plainly
-// of the format, so that the caller can say which and why. Throws
+// of the format, so that the caller can say which and why, and where a
+// line holds a character the Python reader takes as a line break or a
+// blank and this one would not (\r alone, \f, a no-break space, ...):
+// both readers then give the same points. Throws
 // std::invalid_argument for a format that is no format.
 std::optional<PointRows> ReadPoints(std::string_view text, std::string_view format, int delim, std::size_t start,
                                     int firstLine);
