@@ -309,3 +309,36 @@ def test_a_coordinate_system_given_as_text_is_one_or_a_gis_error(crs):
         assert repr(crs) in str(e) or "GDAL" in str(e)
         return
     assert srs is None or srs.Validate() in (0, 5) or srs.ExportToWkt() is not None
+
+
+survey = st.floats(-1e9, 1e9, allow_nan=False)
+
+
+@settings(SETTINGS, max_examples=min(SETTINGS.max_examples, 60))
+@given(lines=st.lists(st.tuples(st.lists(st.tuples(survey, survey, survey), min_size=2, max_size=6), survey,
+                                st.integers(-2**31, 2**31 - 1),
+                                st.text(st.characters(blacklist_categories=("Cs",), blacklist_characters="\x00"),
+                                        max_size=12)),
+                      min_size=1, max_size=5),
+       ext=st.sampled_from([".gpkg", ".geojson"]))
+def test_exported_contours_read_back_as_given(tmp_path, lines, ext):
+    gis = pytest.importorskip("vexmont_host.exchange.gis")
+    ogr = pytest.importorskip("osgeo.ogr")
+    if ext == ".geojson":
+        # GeoJSON writes its numbers as text of 15 significant digits.
+        lines = [([tuple(float(f"{v:.15g}") for v in p) for p in pts], float(f"{level:.15g}"), order, layer)
+                 for pts, level, order, layer in lines]
+    path = tmp_path / f"contours{ext}"
+    given_lines = [(np.asarray(pts), level, order, layer, False) for pts, level, order, layer in lines]
+    assert gis.export_contours(path, given_lines) == len(lines)
+    ds = ogr.Open(str(path))
+    rows = [(f.GetField("level"), f.GetField("order"), f.GetField("layer"), f.GetGeometryRef().GetPoints())
+            for f in ds.GetLayer(0)]
+    ds = None
+    assert len(rows) == len(lines)
+    for (level, order, layer, points), (pts, want_level, want_order, want_layer) in zip(rows, lines):
+        assert level == want_level and order == want_order and (layer or "") == want_layer
+        if ext == ".gpkg":  # doubles as they are
+            assert [tuple(p) for p in points] == [tuple(p) for p in pts]
+        else:  # GeoJSON's text keeps about 15 digits
+            np.testing.assert_allclose(np.asarray(points), np.asarray(pts), rtol=1e-13, atol=1e-9)
