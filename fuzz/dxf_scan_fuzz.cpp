@@ -150,7 +150,7 @@ void CheckScan(std::string_view all, std::size_t start, std::size_t end) {
     for (std::size_t i = first + 1; i < last; ++i) {
       const long long c = codes[i];
       fuzz::Check(c != 102, "an entity with application groups is left to the full reader");
-      if (c == 8) layer = Stripped(pairs[i].value);
+      if (c == 8) layer = pairs[i].value;
       if (c == 62) {
         long long v = 0;
         if (CodeOf(pairs[i].value, v) && v >= -256 && v <= 257) colour = static_cast<int>(v);
@@ -217,7 +217,7 @@ void CheckFaces(fuzz::Bytes& in) {
   const int expectColour = colour >= -256 && colour <= 257 ? colour : 256;
   for (std::size_t k = 0; k < n; ++k) {
     fuzz::Check(r.kinds[k] == 2 && r.colours[k] == expectColour, "a face comes back as a face of its colour");
-    fuzz::Check(r.layers[static_cast<std::size_t>(r.layerOf[k])] == Stripped(layer), "a face comes back on its layer");
+    fuzz::Check(r.layers[static_cast<std::size_t>(r.layerOf[k])] == layer, "a face comes back on its layer");
     for (int c = 0; c < 12; ++c) {
       const double want = corners[9 * k + static_cast<std::size_t>(c < 9 ? c : c - 3)];
       fuzz::Check(SameBits(r.coords[12 * k + static_cast<std::size_t>(c)], want), "a corner comes back exactly");

@@ -122,7 +122,8 @@ ScanResult ScanEntities(std::string_view all, std::size_t start, std::size_t end
       continue;
     }
     if (code == 8) {
-      e.layer = Trim(value);
+      // The name as the full reader takes it: blanks around it are part of it.
+      e.layer = value;
       if (usedSet.insert(std::string(e.layer)).second) r.used.emplace_back(e.layer);
       continue;
     }
