@@ -301,14 +301,23 @@ void TUneGrille::Init(std::span<const TUnPoint3D> points, double Dx, double Dy) 
   const double n = static_cast<double>(points.size());
   // With no point at all one cell is enough: the searches find nothing.
   Cellsize = n > 0 ? std::sqrt(40.0 / (n / (Dx * Dy))) : std::max(Dx, Dy);
+  // Extents whose product overflows or underflows (1e200 by 1e200, 1e-200
+  // by 1e-200) take the same size computed factor by factor.
+  if (n > 0 && !(Cellsize > 0 && std::isfinite(Cellsize))) Cellsize = std::sqrt(40.0 / n) * std::sqrt(Dx) * std::sqrt(Dy);
   // A thin cloud (one side a millionth of the other, or less) gets cells no
   // smaller than a millionth of its long side, as many as the grid has
   // across: smaller ones would all fall in its last column, and a search
   // growing by a cell at a time would take that many steps to cross it.
   Cellsize = std::max(Cellsize, std::max(Dx, Dy) / 1e6);
-  if (!(Cellsize > 0) || !std::isfinite(Cellsize)) Cellsize = 1.0;  // no extent: one cell
-  NbCellsX = static_cast<std::int32_t>(std::min(1e6, std::trunc(Dx / Cellsize)) + 1);
-  NbCellsY = static_cast<std::int32_t>(std::min(1e6, std::trunc(Dy / Cellsize)) + 1);
+  if (!(Cellsize > 0)) Cellsize = 1.0;  // no extent: one cell
+  // Cells across a side: at most a million and one; one where the side is
+  // no number (an infinite extent over an infinite cell).
+  const auto across = [this](double side) {
+    const double k = side / Cellsize;
+    return static_cast<std::int32_t>(k >= 1.0 ? std::min(1e6, std::trunc(k)) + 1 : 1.0);
+  };
+  NbCellsX = across(Dx);
+  NbCellsY = across(Dy);
   cells_.assign(static_cast<std::size_t>(NbCellsX) * static_cast<std::size_t>(NbCellsY), {});
   visited_.assign(cells_.size(), 0);
   touched_.clear();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -153,6 +154,30 @@ TEST(Outline, ACloudFarTallerThanWideIsDugToTheEnd) {
     EXPECT_EQ(dug.polygon[i].y, lit.polygon[i].y);
   }
   EXPECT_EQ(dug.valid, lit.valid);
+}
+
+// The digging's search grid over extents a survey never has (found by the
+// fuzzer: products that overflow or underflow, an infinite side): a few
+// cells, never a grid of a million by a million.
+TEST(Outline, TheSearchGridStaysSmallWhateverTheExtent) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, double> extents[] = {{100, 80},      {1e200, 1e200}, {1e-200, 1e-200}, {1e300, 1e-300},
+                                               {28000, 3e285}, {inf, 1},       {inf, inf},       {0, 0},
+                                               {1e6, 0}};
+  for (const auto& [dx, dy] : extents) {
+    std::vector<TUnPoint3D> pts;
+    for (int k = 0; k < 14; ++k) pts.push_back(P(dx * k / 13, dy * (13 - k) / 13));
+    TUneGrille grid;
+    grid.Init(pts, dx, dy);
+    EXPECT_GT(grid.Cellsize, 0.0) << dx << " x " << dy;
+    EXPECT_GE(grid.NbCellsX, 1);
+    EXPECT_GE(grid.NbCellsY, 1);
+    EXPECT_LE(static_cast<double>(grid.NbCellsX) * grid.NbCellsY, 1e6 + 2) << dx << " x " << dy;
+    std::vector<TUnPoint3D> found;
+    grid.RangePoints(geometry::TUneBBox{P(-inf, -inf), P(inf, inf)}, found);
+    EXPECT_EQ(found.size(), pts.size()) << dx << " x " << dy;
+    EXPECT_TRUE(grid.AllVisited());
+  }
 }
 
 // --- Model control ----------------------------------------------------------------------
