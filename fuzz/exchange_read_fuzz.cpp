@@ -97,8 +97,12 @@ void CheckPointsWritten(fuzz::Bytes& in) {
     want.insert(want.end(), {e, nn, z});
     names.push_back("P" + std::to_string(in.Below(100000)));
     std::string d = in.Text(6);
-    for (char& c : d)
-      if (c == '\n' || c == '\r' || c == static_cast<char>(delim) || static_cast<unsigned char>(c) < 0x20) c = 'x';
+    // Plain printable text: a description with a blank outside ASCII is
+    // the Python reader's to read (see CheckPoints).
+    for (char& c : d) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == static_cast<char>(delim) || u < 0x20 || u > 0x7E) c = 'x';
+    }
     descs.push_back(d);
     std::string line;
     for (std::size_t k = 0; k < format.size(); ++k) {
