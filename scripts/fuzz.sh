@@ -8,13 +8,20 @@
 #   scripts/fuzz.sh                 10 s per target (as the CI runs it)
 #   scripts/fuzz.sh 1800            half an hour per target
 #   scripts/fuzz.sh 60 dispatch     one target
+# Several runs of different targets may go side by side (at nice -n 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 bash scripts/deps.sh
+# Runs may overlap (one target per run, side by side): one builds at a time,
+# and a program that runs keeps its file when the next build relinks it.
+mkdir -p build-fuzz
+exec 9>build-fuzz/.build-lock
+flock 9
 cmake --preset fuzz -G Ninja >/dev/null
 cmake --build build-fuzz -j "${VX_JOBS:-4}"
+flock -u 9
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do n=$(basename "$f" _fuzz.cpp); targets+=("$n"); done

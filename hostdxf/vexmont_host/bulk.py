@@ -145,7 +145,7 @@ class BulkDrawing(Drawing):
         mask = self._alive & (self._kinds == kind)
         if layers is not None:
             wanted = {n.strip().casefold() for n in layers}
-            ids = [k for k, n in enumerate(self._names) if n.casefold() in wanted]
+            ids = [k for k, n in enumerate(self._names) if n.strip().casefold() in wanted]
             mask &= np.isin(self._layer_of, ids)
         return mask
 
@@ -210,7 +210,7 @@ class BulkDrawing(Drawing):
     def count_on_layer(self, name):
         """How many of the entities kept as text (and new faces) are on the layer."""
         folded = name.strip().casefold()
-        ids = [k for k, n in enumerate(self._names) if n.casefold() == folded]
+        ids = [k for k, n in enumerate(self._names) if n.strip().casefold() == folded]
         new = sum(len(c) for layer, _, c in self._new if layer.casefold() == folded)
         new += sum(1 for line in self._lines if line[0].casefold() == folded)
         return int((self._alive & np.isin(self._layer_of, ids)).sum()) + new
@@ -219,7 +219,7 @@ class BulkDrawing(Drawing):
 
     def erase_layer(self, name):
         folded = name.strip().casefold()
-        ids = [k for k, n in enumerate(self._names) if n.casefold() == folded]
+        ids = [k for k, n in enumerate(self._names) if n.strip().casefold() == folded]
         doomed = self._alive & np.isin(self._layer_of, ids)
         self._alive &= ~doomed
         new = [item for item in self._new if item[0].casefold() == folded]

@@ -86,8 +86,11 @@ std::int32_t TLocalisationMNT::FirstInBox(double x, double y, Visit visit) const
   const std::int32_t* a = nullptr;
   const std::int32_t* aEnd = nullptr;
   if (nx_ > 0 && x >= x0_ && y >= y0_) {
-    const auto i = static_cast<std::int64_t>((x - x0_) / cell_), j = static_cast<std::int64_t>((y - y0_) / cell_);
-    if (i < nx_ && j < ny_) {
+    // Compared as doubles first: a position far off the grid gives a
+    // quotient no integer holds.
+    const double fi = (x - x0_) / cell_, fj = (y - y0_) / cell_;
+    if (fi < static_cast<double>(nx_) && fj < static_cast<double>(ny_)) {
+      const auto i = static_cast<std::int64_t>(fi), j = static_cast<std::int64_t>(fj);
       const auto c = static_cast<std::size_t>(i * ny_ + j);
       a = cellItems_.data() + cellStart_[c];
       aEnd = cellItems_.data() + cellStart_[c + 1];

@@ -180,7 +180,7 @@ class Digger {
         grid_.RangePoints(box, cands);
         P = MeilleurPoint(s.p1, s.p2, cands);
         if (!geometry::IsNullPoint(P)) break;
-        if (box.p2.x - box.p1.x > st_.Limit) break;
+        if (box.p2.x - box.p1.x > st_.Limit || grid_.AllVisited()) break;
       }
       if (geometry::IsNullPoint(P)) continue;
       const TUnPoint3D p1 = s.p1, p2 = s.p2;
@@ -301,8 +301,23 @@ void TUneGrille::Init(std::span<const TUnPoint3D> points, double Dx, double Dy) 
   const double n = static_cast<double>(points.size());
   // With no point at all one cell is enough: the searches find nothing.
   Cellsize = n > 0 ? std::sqrt(40.0 / (n / (Dx * Dy))) : std::max(Dx, Dy);
-  NbCellsX = static_cast<std::int32_t>(std::min(1e6, std::trunc(Dx / Cellsize)) + 1);
-  NbCellsY = static_cast<std::int32_t>(std::min(1e6, std::trunc(Dy / Cellsize)) + 1);
+  // Extents whose product overflows or underflows (1e200 by 1e200, 1e-200
+  // by 1e-200) take the same size computed factor by factor.
+  if (n > 0 && !(Cellsize > 0 && std::isfinite(Cellsize))) Cellsize = std::sqrt(40.0 / n) * std::sqrt(Dx) * std::sqrt(Dy);
+  // A thin cloud (one side a millionth of the other, or less) gets cells no
+  // smaller than a millionth of its long side, as many as the grid has
+  // across: smaller ones would all fall in its last column, and a search
+  // growing by a cell at a time would take that many steps to cross it.
+  Cellsize = std::max(Cellsize, std::max(Dx, Dy) / 1e6);
+  if (!(Cellsize > 0)) Cellsize = 1.0;  // no extent: one cell
+  // Cells across a side: at most a million and one; one where the side is
+  // no number (an infinite extent over an infinite cell).
+  const auto across = [this](double side) {
+    const double k = side / Cellsize;
+    return static_cast<std::int32_t>(k >= 1.0 ? std::min(1e6, std::trunc(k)) + 1 : 1.0);
+  };
+  NbCellsX = across(Dx);
+  NbCellsY = across(Dy);
   cells_.assign(static_cast<std::size_t>(NbCellsX) * static_cast<std::size_t>(NbCellsY), {});
   visited_.assign(cells_.size(), 0);
   touched_.clear();
@@ -315,8 +330,15 @@ std::int32_t TUneGrille::Row(double y) const { return ClampIndex(std::trunc(y / 
 void TUneGrille::RangePoints(const TUneBBox& box, std::vector<TUnPoint3D>& out) {
   const std::int32_t c0 = Column(box.p1.x), c1 = Column(box.p2.x);
   const std::int32_t r0 = Row(box.p1.y), r1 = Row(box.p2.y);
+  // The cells inside the last box were all visited then.
+  const bool grown = c0 <= c0_ && c1 >= c1_ && r0 <= r0_ && r1 >= r1_;
   for (std::int32_t c = c0; c <= c1; ++c) {
+    const bool inner = grown && c >= c0_ && c <= c1_;
     for (std::int32_t r = r0; r <= r1; ++r) {
+      if (inner && r == r0_ && r1_ >= r0_) {
+        r = r1_;
+        continue;
+      }
       const std::size_t k = static_cast<std::size_t>(c) * NbCellsY + r;
       if (visited_[k]) continue;
       visited_[k] = 1;
@@ -324,6 +346,10 @@ void TUneGrille::RangePoints(const TUneBBox& box, std::vector<TUnPoint3D>& out) 
       out.insert(out.end(), cells_[k].begin(), cells_[k].end());
     }
   }
+  c0_ = c0;
+  c1_ = c1;
+  r0_ = r0;
+  r1_ = r1;
 }
 
 void TUneGrille::removePoint(const TUnPoint3D& p) {
@@ -335,7 +361,11 @@ void TUneGrille::removePoint(const TUnPoint3D& p) {
 void TUneGrille::ReinitCellsVisited() {
   for (std::size_t k : touched_) visited_[k] = 0;
   touched_.clear();
+  c0_ = r0_ = 0;
+  c1_ = r1_ = -1;
 }
+
+bool TUneGrille::AllVisited() const { return c0_ == 0 && r0_ == 0 && c1_ == NbCellsX - 1 && r1_ == NbCellsY - 1; }
 
 // --- Steps' algorithms ----------------------------------------------------------------
 

@@ -50,10 +50,13 @@ class TUneGrille {
 
   void Init(std::span<const TUnPoint3D> points, double Dx, double Dy);
   // The points of the cells the box meets that were not visited yet;
-  // those cells become visited.
+  // those cells become visited. A search grows its box between two
+  // ReinitCellsVisited: only the cells the box newly meets are looked at.
   void RangePoints(const geometry::TUneBBox& box, std::vector<TUnPoint3D>& out);
   void removePoint(const TUnPoint3D& p);
   void ReinitCellsVisited();
+  // Every cell visited since ReinitCellsVisited: a wider box finds nothing.
+  bool AllVisited() const;
 
  private:
   std::int32_t Column(double x) const;
@@ -61,6 +64,8 @@ class TUneGrille {
   std::vector<std::vector<TUnPoint3D>> cells_;
   std::vector<char> visited_;
   std::vector<std::size_t> touched_;  // the visited cells, to clear only those
+  // The cells the last box met (none after ReinitCellsVisited).
+  std::int32_t c0_ = 0, c1_ = -1, r0_ = 0, r1_ = -1;
 };
 
 }  // namespace vx::tin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -127,6 +128,56 @@ TEST(Outline, DegenerateSetsAndLengthsAreRefused) {
   // A triangle without inner points: nothing to dig with.
   EXPECT_EQ(ContourCreuse(st, 0.0).polygon.size(), 4u);
   EXPECT_THROW(ContourCreuse(TContourState{}, 1.0), EngineError);
+}
+
+// A cloud far taller than wide (found by the fuzzer: 14 points 28 km wide
+// and 1e285 tall): the digging's search grid once had cells so small that
+// a segment's search never ended. It ends, as the literal form does.
+TEST(Outline, ACloudFarTallerThanWideIsDugToTheEnd) {
+  const std::vector<TUnPoint3D> pts{
+      P(-1.25e-05, 0, 15250), P(1.17e-05, 0), P(2, 0), P(6, 0), P(12.5, 0), P(14.25, 0), P(21.5, 0),
+      P(23.25, 0), P(4500, 0), P(6750, 0), P(11500, 0), P(19750, 0), P(23500, -2.3454885947591522e+145),
+      P(28000, 3.2594267367617993e+285)};
+  const TContourState st = ContourConvexe(pts);
+  const TContourCreuse dug = ContourCreuse(st, 0.0);
+  ASSERT_GE(dug.polygon.size(), 4u);
+  EXPECT_TRUE(dug.polygon.front().x == dug.polygon.back().x && dug.polygon.front().y == dug.polygon.back().y);
+  for (const TUnPoint3D& q : dug.polygon) {
+    bool given = false;
+    for (const TUnPoint3D& p : pts) given = given || (p.x == q.x && p.y == q.y);
+    EXPECT_TRUE(given) << q.x << " " << q.y;
+  }
+  const auto lit = oracles::OutlineDigLiteral(st, 0.0);
+  ASSERT_EQ(dug.polygon.size(), lit.polygon.size());
+  for (std::size_t i = 0; i < lit.polygon.size(); ++i) {
+    EXPECT_EQ(dug.polygon[i].x, lit.polygon[i].x);
+    EXPECT_EQ(dug.polygon[i].y, lit.polygon[i].y);
+  }
+  EXPECT_EQ(dug.valid, lit.valid);
+}
+
+// The digging's search grid over extents a survey never has (found by the
+// fuzzer: products that overflow or underflow, an infinite side): a few
+// cells, never a grid of a million by a million.
+TEST(Outline, TheSearchGridStaysSmallWhateverTheExtent) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, double> extents[] = {{100, 80},      {1e200, 1e200}, {1e-200, 1e-200}, {1e300, 1e-300},
+                                               {28000, 3e285}, {inf, 1},       {inf, inf},       {0, 0},
+                                               {1e6, 0}};
+  for (const auto& [dx, dy] : extents) {
+    std::vector<TUnPoint3D> pts;
+    for (int k = 0; k < 14; ++k) pts.push_back(P(dx * k / 13, dy * (13 - k) / 13));
+    TUneGrille grid;
+    grid.Init(pts, dx, dy);
+    EXPECT_GT(grid.Cellsize, 0.0) << dx << " x " << dy;
+    EXPECT_GE(grid.NbCellsX, 1);
+    EXPECT_GE(grid.NbCellsY, 1);
+    EXPECT_LE(static_cast<double>(grid.NbCellsX) * grid.NbCellsY, 1e6 + 2) << dx << " x " << dy;
+    std::vector<TUnPoint3D> found;
+    grid.RangePoints(geometry::TUneBBox{P(-inf, -inf), P(inf, inf)}, found);
+    EXPECT_EQ(found.size(), pts.size()) << dx << " x " << dy;
+    EXPECT_TRUE(grid.AllVisited());
+  }
 }
 
 // --- Model control ----------------------------------------------------------------------

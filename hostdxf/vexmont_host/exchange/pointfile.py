@@ -10,6 +10,7 @@ its line, separators included.
 """
 
 import math
+import re
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -166,6 +167,10 @@ def read(path, fmt="PNEZD", delimiter=None):
     return Points(xyz, names, descriptions, header, lines)
 
 
+# What str.splitlines takes as a line break besides \n and \r\n.
+_ODD_BREAK = re.compile(rb"\r(?!\n)|[\x0b\x0c\x1c-\x1e]|\xc2\x85|\xe2\x80[\xa8\xa9]")
+
+
 def _read_native(raw, fmt, delimiter):
     """The points by the native reader, or None where the file needs the
     Python reader (to find its separator, or to say what is wrong)."""
@@ -194,6 +199,8 @@ def _read_native(raw, fmt, delimiter):
     if _none_numeric(first, coord_cols):
         header = first
         start, first_line = end + 1, line_no + 1
+    if _ODD_BREAK.search(raw, 0, start):
+        return None  # lines before the points that the two readers would not count alike
     found = native.read_points(raw, fmt, -1 if sep is None else ord(sep), start, first_line, "auto")
     if found is None:
         return None

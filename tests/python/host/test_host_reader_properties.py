@@ -4,6 +4,7 @@ opening and reading it either works or ends in a DrawingError naming the
 file, and never changes the file. Entities that are read have coordinates
 of the right shape."""
 
+import numpy as np
 import pytest
 
 hypothesis = pytest.importorskip("hypothesis")
@@ -122,3 +123,65 @@ def test_random_group_codes_are_a_drawing_error_or_read(tmp_path, codes):
     body = "".join(f"{code}\n{value}\n" for code, value in codes)
     _check(tmp_path, ("0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n").encode("utf-8", "surrogatepass"))
 
+
+
+# --- the native scanner against the full reader --------------------------------
+
+def _bulk_seed(tmp_path_factory):
+    doc, msp = new_doc("R2010")
+    for k in range(6):
+        msp.add_point((k * 1.5, -k, 100 + k / 3), dxfattribs={"layer": "TOPO" if k % 2 else " Pts "})
+    msp.add_lwpolyline([(0, 0), (2, 0), (2, 2)], dxfattribs={"layer": "OUT", "elevation": 4.0})
+    for k in range(4):
+        msp.add_3dface([(k, 0, 1), (k + 1, 0, 2), (k, 1, 3), (k, 1, 3)],
+                       dxfattribs={"layer": "MNT", "color": 1 if k == 2 else 256})
+    msp.add_3dface([(0, 0, 1), (10, 0, 2), (10, 10, 3), (0, 10, 4)], dxfattribs={"layer": "MNT"})
+    path = tmp_path_factory.mktemp("bulk") / "bulk.dxf"
+    return save_doc(doc, path).read_bytes()
+
+
+@pytest.fixture(scope="module")
+def bulk_seed(tmp_path_factory):
+    return _bulk_seed(tmp_path_factory)
+
+
+def _rows(a):
+    return sorted(map(tuple, np.asarray(a, dtype=float).reshape(-1, 3).tolist()))
+
+
+entity_mutation = st.one_of(
+    mutation,
+    st.tuples(st.just("swap-value"), st.floats(0, 1),
+              st.sampled_from([b"POINT", b"3DFACE", b" 10", b"102", b"{ACAD_REACTORS", b"}", b" 62", b"-1", b"1e999",
+                               b"+2.5", b"0x10", b" 8", b"\r", b"ENDSEC", b"  0"])),
+)
+
+
+@SETTINGS
+@given(ops=st.lists(entity_mutation, min_size=1, max_size=4))
+def test_the_native_scanner_reads_what_the_full_reader_reads(tmp_path, bulk_seed, ops):
+    from vexmont_host import bulk
+
+    if bulk.scan_dxf_entities is None:
+        pytest.skip("the native module is not built")
+    data = bulk_seed
+    for op in ops:
+        data = _apply(data, op)
+    path = tmp_path / "fuzzed.dxf"
+    path.write_bytes(data)
+    outcomes = []
+    for opener in (bulk.BulkDrawing.open, Drawing.open):
+        try:
+            outcomes.append(opener(path))
+        except DrawingError as e:
+            assert str(path) in str(e)
+            outcomes.append(None)
+    fast, plain = outcomes
+    assert (fast is None) == (plain is None)
+    if fast is None:
+        return
+    assert _rows(fast.points()) == _rows(plain.points())
+    expected = [t for f in plain.faces() for t in f.triangles()]
+    assert _rows(bulk.face_triangles(fast, None)) == _rows(np.asarray(expected).reshape(-1, 3))
+    assert sorted(layer.name for layer in fast.layers()) == sorted(layer.name for layer in plain.layers())
+    assert path.read_bytes() == data
