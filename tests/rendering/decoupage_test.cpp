@@ -158,7 +158,9 @@ TEST(ColorationClasses, WideClassesGiveTheLiteralPiecesWhereverPiecesAreDropped)
         for (const auto& p : t.Pts) onPlanes += p.z == zs || p.z == ze ? 1 : 0;
       }
     }
-    if (wholeMetres) EXPECT_GT(onPlanes, 10000u);
+    if (wholeMetres) {
+      EXPECT_GT(onPlanes, 10000u);
+    }
   }
 }
 

@@ -163,7 +163,9 @@ TEST(FlechesClasses, LargeOverlappingClassesHandOutEachTriangleOnceInSlopeOrder)
       valeurs.insert(valeurs.end(), {t.Pente0, t.AngRad});
       normales.insert(normales.end(), {n.x, n.y, n.z});
     }
-    if (k == 0) ASSERT_GT(got.Count(), 100000);
+    if (k == 0) {
+      ASSERT_GT(got.Count(), 100000);
+    }
     ASSERT_EQ(got.Positions, positions);
     ASSERT_EQ(got.Valeurs, valeurs);
     ASSERT_EQ(got.Normales, normales);

@@ -182,7 +182,9 @@ TEST(ModelBuilder, ObserverFollowsStagesAndProgress) {
       positions.push_back(position);
       EXPECT_TRUE(state.Points.IsValid()) << name;
       EXPECT_TRUE(state.Contraintes.IsValid()) << name;
-      if (std::string(name) == "Triangulate") EXPECT_TRUE(state.Engine.IsValid()) << state.Engine.CheckValidity();
+      if (std::string(name) == "Triangulate") {
+        EXPECT_TRUE(state.Engine.IsValid()) << state.Engine.CheckValidity();
+      }
     }
     void Advance() override { ++position; }
     void SetPosition(std::int32_t p) override {

@@ -207,11 +207,15 @@ TEST_F(CheckSteps, StatisticsStepWritesTheReportOnlyWhenAskedAndKeepsTheOldOneOn
   std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
   s.AXPoints = Faces({0, 0, 1, 10, 0, 2, 0, 10, 4, 0, 0, 0, 1, 1, 1, 0, 1, 1});
   const bool root = ::access(dir.c_str(), W_OK) == 0;
-  if (!root) EXPECT_THROW(host::lance("81"), std::exception);
+  if (!root) {
+    EXPECT_THROW(host::lance("81"), std::exception);
+  }
   std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   std::ifstream again(report, std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
-  if (!root) EXPECT_EQ(after, text);
+  if (!root) {
+    EXPECT_EQ(after, text);
+  }
   // A file name whose folder is missing fails the same way.
   tin::StatsState().report = (dir / "missing" / "r.txt").string();
   EXPECT_THROW(host::lance("81"), std::exception);
