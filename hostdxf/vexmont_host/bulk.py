@@ -24,7 +24,7 @@ import numpy as np
 
 from . import progress
 from .colours import to_dxf
-from .drawing import Drawing, Face, Layer, Polyline, lineweight_of
+from .drawing import Drawing, Face, Layer, Polyline, _layer_of, lineweight_of
 
 try:
     from _vexmont_exchange import format_dxf_faces, format_dxf_polyline, scan_dxf_entities
@@ -201,7 +201,8 @@ class BulkDrawing(Drawing):
         for layer in self.doc.layers:
             found.append(Layer(layer.dxf.name, abs(layer.dxf.color) or 7, layer.is_on(), layer.is_frozen()))
         known = {layer.name.casefold() for layer in found}
-        for name in self._used + [e.dxf.layer for e in self.msp]:
+        # A record of an unknown type in a damaged file has no layer.
+        for name in self._used + [n for n in map(_layer_of, self.msp) if n is not None]:
             if name.casefold() not in known:
                 known.add(name.casefold())
                 found.append(Layer(name, 7, True, False))

@@ -87,6 +87,18 @@ def test_a_saved_drawing_keeps_everything_and_its_handles_stay_unique(mixed, tmp
     assert np.array_equal(bulk.face_triangles(twice, ["NEW"]), new)
 
 
+def test_a_record_of_no_known_type_has_no_layer_and_is_passed_over(mixed, tmp_path):
+    # A group code damaged into 0 starts a record whose type is a number.
+    data = mixed.read_bytes()
+    assert b" 38\n3.0\n" in data
+    damaged = tmp_path / "damaged.dxf"
+    damaged.write_bytes(data.replace(b" 38\n3.0\n", b"  0\n3.0\n", 1))
+    plain = Drawing.open(damaged)
+    fast = bulk.BulkDrawing.open(damaged, lines=True)
+    assert sorted(layer.name for layer in fast.layers()) == sorted(layer.name for layer in plain.layers())
+    assert "TOPO" in {layer.name for layer in fast.layers()}
+
+
 def test_drawings_the_scanner_does_not_read_go_to_ezdxf(tmp_path):
     doc, msp = new_doc("R12")
     msp.add_point((1, 2, 3))
