@@ -365,7 +365,21 @@ def build_parser():
     for module in (outline, check, stats, verify, solid, summits):
         run = module.register(commands, _Formatter, _add_dialog_options, _add_output)
         QUERY_COMMANDS[run.__module__.rsplit(".", 1)[-1]] = run
+    for name, what in DRAWING_COMMANDS.items():
+        _add_existing(commands.choices[name], what)
     return parser
+
+
+# The commands that draw on layers of the drawing besides triangulate,
+# contours and contour-labels, with what they draw: each stops rather than
+# draw over a layer that already holds entities (existing.make_room).
+DRAWING_COMMANDS = {
+    "volume": "lines or zones", "cutfill": "lines or zones", "to3d": "3D polylines", "colour": "faces",
+    "arrows": "arrows", "slope-labels": "labels", "mesh": "meshes", "section": "sections", "drape": "objects",
+    "identify": "points", "extremes": "circles", "flow": "flow lines", "flood": "water lines",
+    "intersect": "lines", "outline": "outlines", "stats": "numbers", "solid": "solids", "summits": "circles",
+    "verify": "marks",
+}
 
 
 def _polyline_commands():
@@ -599,6 +613,9 @@ def main(argv=None):
     if not args.command:
         parser.print_help()
         return EXIT_USAGE
+    from .existing import choose
+
+    choose(getattr(args, "existing", None))
     try:
         COMMANDS.get(args.command, _query_command)(args)
     except Cancelled as e:

@@ -6,6 +6,7 @@ import math
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import MODEL_SELECTION_DIALOG, _flat
 
@@ -43,9 +44,8 @@ def draw_circles(drawing, section, marks, what):
     radius = section.number("rayon", 0.0)
     if not radius > 0:
         raise HostError(f"the circle radius of the {what} settings (rayon) must be above 0")
-    if section.flag("effcalq"):
-        for name in dict.fromkeys(layer for layer, _, _ in marks):
-            drawing.erase_layer(name)
+    make_room(drawing, [layer for layer, _, _ in marks], f"the {what}", empties=section.flag("effcalq"),
+              keep=handles_on(drawing, [section.text("calque1")]))
     for layer, colour, points in marks:
         for x, y, z in points:
             drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))

@@ -8,6 +8,7 @@ from pathlib import Path
 import numpy as np
 from ezdxf.math import OCS, Vec3
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session
 from .. import progress
@@ -102,8 +103,7 @@ def arrows(path, *, faces_layer=None, output=None, session=None):
     align = s.flag("alignSurFace")
     decimals = s.integer("decleg", 0)
     result = ArrowResult(layer, faces_layer, model.name)
-    if s.flag("effcalq"):
-        drawing.erase_layer(layer)
+    make_room(drawing, [layer], "the slope arrows", empties=s.flag("effcalq"), keep=handles_on(drawing, [faces_layer]))
     drawing.ensure_layer(layer)
     block = d.ensure_arrow_block(drawing.doc)
     legend = []

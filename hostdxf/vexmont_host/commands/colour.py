@@ -6,6 +6,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session
 from .. import progress
@@ -81,8 +82,8 @@ def colour(path, *, by="altitude", faces_layer=None, output=None, session=None):
         model = d.colour_model(session.settings, name, s.text("modele"))
         solids = s.flag("solide")
         result = ColourResult(by, layer, faces_layer, model.name)
-        if s.flag("effcalqcol"):
-            drawing.erase_layer(layer)
+        make_room(drawing, [layer], "the coloured faces", empties=s.flag("effcalqcol"),
+                  keep=handles_on(drawing, [faces_layer]))
         step = NEXT_SLOPE_CLASS if slope else NEXT_ALTITUDE_CLASS
         decimals = s.integer("decleg", 0)
         unit = " %" if slope else ""

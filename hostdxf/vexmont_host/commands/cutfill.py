@@ -3,6 +3,7 @@
 from dataclasses import dataclass
 from pathlib import Path
 
+from ..existing import handles_on
 from .. import Cancelled, HostError
 from ..bulk import read_drawing
 from .volumes_common import (
@@ -167,7 +168,8 @@ def cutfill(path, *, output=None, session=None, **choices):
                 )
         # Model 1 above model 2 is cut (déblais), below is fill (remblais).
         result.lines, (result.cut, result.fill, result.level) = draw_result(
-            drawing, session, cub, CF_NEXT_LINE, nlines, (CF_ABOVE, CF_BELOW, CF_LEVEL))
+            drawing, session, cub, CF_NEXT_LINE, nlines, (CF_ABOVE, CF_BELOW, CF_LEVEL),
+            keep=handles_on(drawing, [layer1, layer2]))
     return save_with_report(drawing, target, result, "_cutfill.txt", report_text)
 
 

@@ -7,6 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..bulk import read_drawing, save_drawing
 from ..drawing import _layer_test
@@ -94,6 +95,8 @@ def drape(path, objects_layer, *, output=None, session=None):
     objects = _objects(drawing, objects_layer, deviation)
     if not objects:
         raise HostError(f"layer {objects_layer} holds no point, line, polyline, arc or circle to drape")
+    make_room(drawing, [target_layer], "the draped objects",
+              keep=handles_on(drawing, [objects_layer, s.text("calque1")]))
     result = DrapeResult(len(objects), 0, 0, target_layer)
     eng.AXPoints = faces
     eng.AXData = [len(objects)]

@@ -8,6 +8,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -106,8 +107,8 @@ def flood(path, position, height, *, output=None, session=None):
         return result
     result.area = water_area(result.lines, x, y)
     layer = s.text("calquelig").strip()
-    if s.flag("effcalqlig"):
-        drawing.erase_layer(layer)
+    make_room(drawing, [layer], "the water lines", empties=s.flag("effcalqlig"),
+              keep=handles_on(drawing, [s.text("calque1")]))
     drawing.ensure_layer(layer)
     for line in result.lines:
         drawing.msp.add_polyline3d([tuple(p) for p in line], close=False, dxfattribs=attribs(drawing, layer))

@@ -4,6 +4,7 @@ picked points (dialog 240, steps 241 to 244), one 3D polyline per branch."""
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from ..existing import handles_on, make_room
 from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -53,8 +54,8 @@ def flow(path, positions, *, output=None, session=None):
     finally:
         session.lance(RELEASE)
     layer = s.text("calquelig").strip()
-    if s.flag("effcalqlig"):
-        drawing.erase_layer(layer)
+    make_room(drawing, [layer], "the flow lines", empties=s.flag("effcalqlig"),
+              keep=handles_on(drawing, [s.text("calque1")]))
     drawing.ensure_layer(layer)
     for r in results:
         for branch in r.branches:

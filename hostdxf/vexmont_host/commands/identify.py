@@ -6,6 +6,7 @@ import math
 from dataclasses import dataclass
 from pathlib import Path
 
+from ..existing import handles_on, make_room
 from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -64,6 +65,7 @@ def identify(path, positions, *, output=None, session=None):
         layer = s.text("calquepoints").strip()
         height = s.number("httxt", 1.0)
         decimals = min(max(s.integer("nbdec", 0), 0), 6)
+        make_room(drawing, [layer], "the identified points", keep=handles_on(drawing, [s.text("calqueMNT")]))
         for p in found:
             if p.z is None:
                 continue

@@ -4,6 +4,7 @@ steps 141 to 144), drawn flat or in 3D as the dialog stores."""
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from ..existing import handles_on, make_room
 from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -48,6 +49,7 @@ def intersect(path, *, output=None, session=None):
     if not result.lines:
         return result
     layer = s.text("calquelig").strip()
+    make_room(drawing, [layer], "the intersection lines", keep=handles_on(drawing, [s.text("calque1"), s.text("calque2")]))
     drawing.ensure_layer(layer)
     for line in result.lines:
         if result.flat:

@@ -8,6 +8,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from .. import progress
@@ -165,6 +166,7 @@ def mesh(path, *, faces_layer=None, corners=None, geotiff=None, output=None, ses
     quads = d.doubles(eng.AXPoints if total else [], 12 * total, "the mesh").reshape(total, 4, 3)
     polymesh = s.flag("maille1") and not s.flag("maille2")
     group = [] if s.flag("groupe") else None
+    make_room(drawing, [layer], "the mesh", keep=handles_on(drawing, [faces_layer]))
     drawing.ensure_layer(layer)
     msp = drawing.msp
     at = 0

@@ -7,6 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import make_room
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..bulk import read_drawing, save_drawing
@@ -61,6 +62,9 @@ def outline(path, *, max_edge=None, output=None, session=None):
         polygon = numbers(eng.AXPoints).reshape(-1, 3)
         longest = float(numbers(eng.AXData)[0])
     ring = polygon[:-1] if len(polygon) > 1 and np.array_equal(polygon[0], polygon[-1]) else polygon
+    # The survey points the outline is drawn around may share its layer.
+    make_room(drawing, [layer], "the outline",
+              keep=[e.dxf.handle for e in drawing.msp if e.dxftype() not in ("POLYLINE", "LWPOLYLINE")])
     drawing.add_polyline(ring, layer, kind="3d", closed=True)
     result = OutlineResult(len(xyz), hull_longest, len(ring), longest, layer)
     result.saved, _ = save_drawing(drawing, target)

@@ -6,6 +6,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -139,6 +140,7 @@ def section(path, start, end, *, at=None, faces_layer=None, output=None, session
         tri = faces.reshape(-1, 3)
         height = float(max(pts[:, 1].max(), 0.0))
         origin = (float(tri[:, 0].min()), float(tri[:, 1].min()) - height - 20 * (s.number("httxt", 1.0) or 1.0))
+    make_room(drawing, [s.text("calque")], "the section", keep=handles_on(drawing, [layer]))
     _draw(drawing, origin, pts, alt, dist, header, s)
     saved, _ = save_drawing(drawing, target)
     return SectionResult(n, s.text("calque").strip(), bool(header[0]), bool(header[1]), saved)

@@ -5,6 +5,7 @@ import math
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..bulk import read_drawing, save_drawing
@@ -84,6 +85,7 @@ def slope_labels(path, positions, *, faces_layer=None, output=None, session=None
             result.labels.append((x, y, z, slope, angrad))
     finally:
         session.lance(RELEASE)
+    make_room(drawing, [layer], "the slope labels", keep=handles_on(drawing, [faces_layer]))
     drawing.ensure_layer(layer)
     block = d.ensure_arrow_block(drawing.doc)
     msp = drawing.msp

@@ -7,6 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session
 from ..bulk import read_drawing, save_drawing
@@ -186,6 +187,8 @@ def solid(path, *, base=None, output=None, session=None):
     else:
         parts = [prism(t, base) for t in tris]
     volume = sum(mesh_volume(v, f) for v, f in parts)
+    if not export:
+        make_room(drawing, [layer], "the solid", keep=handles_on(drawing, [s.text("calque1")]))
     everything = MeshVertexMerger() if export else None
     for vertices, faces in parts:
         m = MeshBuilder()

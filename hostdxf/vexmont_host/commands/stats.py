@@ -4,6 +4,7 @@ when asked and the report file per face (dialog 80, step 81)."""
 from dataclasses import dataclass
 from pathlib import Path
 
+from ..existing import handles_on, make_room
 from .. import Cancelled
 from ..conversations import Session, _drawing_name
 from ..bulk import read_drawing, save_drawing
@@ -57,8 +58,8 @@ def stats(path, *, output=None, session=None):
     if s.flag("numeroter"):
         centres = numbers(eng.AXPoints).reshape(-1, 3)
         layer = s.text("calque").strip()
-        if s.flag("cbDelCalq"):
-            drawing.erase_layer(layer)
+        make_room(drawing, [layer], "the face numbers", empties=s.flag("cbDelCalq"),
+                  keep=handles_on(drawing, [s.text("calque1")]))
         height = s.number("httxt", 1.0)
         for i, (x, y, z) in enumerate(centres, start=1):
             text = drawing.msp.add_text(str(i), dxfattribs={**attribs(drawing, layer), "height": height})

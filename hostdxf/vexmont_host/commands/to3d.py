@@ -8,6 +8,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import handles_on, make_room
 from .. import Cancelled, HostError
 from ..bulk import read_drawing, save_drawing
 from ..drawing import split_layer_list
@@ -172,6 +173,9 @@ def to3d(path, *, layer=None, faces_layer=None, output=None, session):
     sagitta = s.number("fleche", 0.0001)
     if not (sagitta > 0 and math.isfinite(sagitta)):
         raise HostError(f"the 2D to 3D settings hold no usable sagitta (fleche = {s.text('fleche')!r})")
+    # The 2D polylines are read, not edited: they stay even on their own layer.
+    make_room(drawing, [target_layer], "the 3D polylines",
+              keep={e.dxf.handle for e, *_ in sources} | handles_on(drawing, [faces_layer or ""]))
     result = To3dResult(len(sources), 0, target_layer)
     for entity, vertices, closed, ocs, elevation in sources:
         plan = flat_outline(vertices, closed, sagitta)

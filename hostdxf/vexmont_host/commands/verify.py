@@ -7,6 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import make_room
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..bulk import read_drawing, save_drawing
@@ -100,6 +101,9 @@ def verify(path, *, output=None, session=None):
         vertices = [tuple(p) for line in lines for p in line.points if lo <= p[2] <= hi]
         r.vertices_in_range = len(vertices)
         marks += vertices
+    if marks:
+        # The survey points it checks (moved or not) are its input.
+        make_room(drawing, [MARK_LAYER], "the marks", keep={e.dxf.handle for e in entities})
     r.marked = mark(drawing, marks, MARK_LAYER, size) if marks else 0
     r.found = {"superposed": found_points}
     if r.marked or r.moved:

@@ -5,6 +5,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 
+from ..existing import handles_on
 from .. import Cancelled, HostError
 from ..bulk import read_drawing
 from .volumes_common import (
@@ -144,7 +145,8 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
         figures = [float(v) for v in eng.AXData]
         result = VolumeResult(figures, described, layer.strip(), nfaces, units=unit_names(drawing))
         result.lines, (result.above, result.below, result.flats) = draw_result(
-            drawing, session, vol, VOL_NEXT_LINE, nlines, (VOL_ABOVE, VOL_BELOW, VOL_FLAT))
+            drawing, session, vol, VOL_NEXT_LINE, nlines, (VOL_ABOVE, VOL_BELOW, VOL_FLAT),
+            keep=handles_on(drawing, [layer]))
     return save_with_report(drawing, target, result, "_volume.txt", report_text)
 
 

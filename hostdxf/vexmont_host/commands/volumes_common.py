@@ -10,6 +10,7 @@ from pathlib import Path
 
 import numpy as np
 
+from ..existing import make_room
 from .. import HostError, progress
 from ..bulk import save_drawing
 
@@ -101,7 +102,7 @@ def released(session, code):
     session.lance(code)
 
 
-def draw_result(drawing, session, section, line_step, lines_found, class_steps):
+def draw_result(drawing, session, section, line_step, lines_found, class_steps, keep=()):
     """What a volume run draws as its section asks: the lines that step
     `line_step` hands out (crelig, on calquelig, emptied first with
     effcalqlig, flat with lig2d), and the zones of `class_steps` as faces in
@@ -109,16 +110,19 @@ def draw_result(drawing, session, section, line_step, lines_found, class_steps):
     with effcalqcol, grouped with groupe). Returns (lines drawn, faces drawn
     for each class)."""
     lines, faces = 0, [0] * len(class_steps)
+    # Both layers are looked at before either is drawn on: they may be one.
+    if section.flag("crelig") and lines_found > 0:
+        make_room(drawing, [section.text("calquelig")], "the volume lines", empties=section.flag("effcalqlig"),
+                  keep=keep)
+    if section.flag("crecol"):
+        make_room(drawing, [section.text("calquecol")], "the volume zones", empties=section.flag("effcalqcol"),
+                  keep=keep)
     with progress.bulk_stage("drawing the result"):
         if section.flag("crelig") and lines_found > 0:
             layer = section.text("calquelig").strip()
-            if section.flag("effcalqlig"):
-                drawing.erase_layer(layer)
             lines = draw_lines(drawing, session, line_step, layer, three_d=not section.flag("lig2d"))
         if section.flag("crecol"):
             layer = section.text("calquecol").strip()
-            if section.flag("effcalqcol"):
-                drawing.erase_layer(layer)
             group = True if section.flag("groupe") else None
             faces = [draw_class(drawing, session, code, layer, colour_index(section, f"ncoul{k}"), group)
                      for k, code in enumerate(class_steps)]

@@ -157,7 +157,8 @@ def test_cutfill_raw_and_balanced(run_vexmont, store, site, needs_engine, tmp_pa
     assert red > 1000 and blue > 300
     assert red / blue == pytest.approx(7 / 3, rel=0.25)
 
-    done = run_vexmont("cutfill", site, "--batch", "--balance", "--tolerance", "0.01")
+    # The lines of the raw run are still on their layer: this run replaces them.
+    done = run_vexmont("cutfill", site, "--batch", "--balance", "--tolerance", "0.01", "--replace")
     assert done.returncode == 0, done.stderr
     f = figures(done.stdout)
     assert f["shift applied to model 2"] == pytest.approx(2.0, abs=1e-4)
