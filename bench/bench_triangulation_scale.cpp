@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/main_unit.h"
+#include "bench_installation.h"
 #include "host/session.h"
 #include "platform/registry/registry.h"
 #include "platform/variant/variant.h"
@@ -77,28 +78,7 @@ std::vector<double> UniformCloud(int64_t n, uint64_t seed) {
   return flat;
 }
 
-void PrepareInstallation() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  const auto dir = std::filesystem::temp_directory_path() / ("vxscale-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  setenv("VEXMONT_HKCU", (dir / "registry.db").c_str(), 1);
-  setenv("VEXMONT_UI", "batch", 0);
-  std::vector<std::filesystem::path> fragments;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(VX_SOURCE_DIR) / "data/lang/fr")) {
-    if (e.path().extension() == ".lng") fragments.push_back(e.path());
-  }
-  std::sort(fragments.begin(), fragments.end());
-  std::ofstream out(dir / "language.lng", std::ios::binary);
-  for (const auto& f : fragments) out << std::ifstream(f, std::ios::binary).rdbuf() << "\n";
-  out.close();
-  auto& store = vx::platform::registry::Store::Current();
-  store.WriteString("Software\\Brenlow\\vexmont6", "installpath", dir.string());
-  store.WriteString("Software\\Brenlow\\vexmont6", "langue", "fr");
-  store.WriteString("Software\\Brenlow\\vexmont6\\triangulation", "cbRapport", "0");
-  vx::host::PrepareDialogContext();
-}
+void PrepareInstallation() { vx::bench::PrepareInstallation("vxscale-"); }
 
 // The Delaunay triangulation of n points in general position with h on the
 // hull has 2n - 2 - h triangles; without h at hand, it has at least
