@@ -25,7 +25,6 @@ class TfrmPol2D3D : public host::TCommandForm {
   bool CheckInputs() override;
 
  private:
-  void SpeedButton4Click();
 };
 
 void RegisterPol2D3D();

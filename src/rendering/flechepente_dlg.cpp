@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/main_unit.h"
 #include "host/messages_err.h"
 #include "host/session.h"
@@ -51,13 +52,11 @@ TfrmFlechePente::TfrmFlechePente()
   decleg = Add<vcl::TComboBox>(rowLeg, "decleg");
   decleg->SetItems({"0", "1", "2", "3", "4", "5", "6", "7", "8"});
   decleg->SetItemIndex(0);
-  auto* rowCalque = Row(*this, GroupBox2);
-  labCalque = Add<vcl::TLabel>(rowCalque, "labCalque", "Calque :", 506);
-  calque = Add<vcl::TEdit>(rowCalque, "calque");
-  calque->SetWidth(180);
-  SpeedButton1 = Add<vcl::TSpeedButton>(rowCalque, "SpeedButton1", "", 504);
-  SpeedButton1->SetGlyph(vcl::Glyphs::Layers);
-  SpeedButton1->SetHint("Sélectionner un calque existant");
+  const host::controls::TLayerField layer =
+      host::controls::LayerField(*this, GroupBox2, "calque", "SpeedButton1", "labCalque", 180);
+  labCalque = layer.label;
+  calque = layer.edit;
+  SpeedButton1 = layer.button;
   effcalq = Add<vcl::TCheckBox>(GroupBox2, "effcalq", "Effacer le calque", 523);
 
   GroupBox3 = Add<vcl::TGroupBox>(Body, "GroupBox3", " Couleurs ", 508);
@@ -93,10 +92,6 @@ TfrmFlechePente::TfrmFlechePente()
   pntutile = Add<vcl::TLabel>(rowUtile, "pntutile", "0.000 %");
 
   insleg->OnClick = [this](vcl::TComponent&) { Regles(); };
-  SpeedButton1->OnClick = [this](vcl::TComponent&) {
-    const std::string name = host::PickLayer();
-    if (!name.empty()) calque->SetText(name);
-  };
   rbLibre->OnClick = [this](vcl::TComponent&) { rbLibreClick(); };
   rbInterv->OnClick = [this](vcl::TComponent&) { rbIntervClick(); };
   rbQuant->OnClick = [this](vcl::TComponent&) { rbQuantClick(); };

@@ -68,7 +68,7 @@ TfrmCubat::TfrmCubat()
   GroupBox4 = Add<vcl::TGroupBox>(Body, "GroupBox4", " Lignes d'intersection ", 347);
   CalqueLig = AjouteChampCalque(*this, GroupBox4, "Label9", "Calque :", 506, "calquelig", "SpeedButton4");
   calquelig = CalqueLig.edit;
-  auto* kinds = Rangee(*this, GroupBox4);
+  auto* kinds = host::controls::Row(*this, GroupBox4);
   lig3d = Add<vcl::TRadioButton>(kinds, "lig3d", "Créer en 3D", 527);
   lig2d = Add<vcl::TRadioButton>(kinds, "lig2d", "Créer en 2D", 526);
   lig3d->SetChecked(true);

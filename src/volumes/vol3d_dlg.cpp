@@ -32,7 +32,7 @@ TfrmVol::TfrmVol() : TCommandForm("frmVol", " Vexmont - Calcul de volumes", 620,
   GroupBox3 = Add<vcl::TGroupBox>(Body, "GroupBox3", " Lignes d'intersection ", 626);
   CalqueLig = AjouteChampCalque(*this, GroupBox3, "Label6", "Calque :", 506, "calquelig", "SpeedButton3");
   calquelig = CalqueLig.edit;
-  auto* kinds = Rangee(*this, GroupBox3);
+  auto* kinds = host::controls::Row(*this, GroupBox3);
   lig2d = Add<vcl::TRadioButton>(kinds, "lig2d", "Créer en 2D", 526);
   lig3d = Add<vcl::TRadioButton>(kinds, "lig3d", "Créer en 3D", 527);
   lig3d->SetChecked(true);

@@ -19,35 +19,12 @@ bool IndexOf(const ui::TCorvinEdit& edit, double& v) { return ui::TryTextToFloat
 
 }  // namespace
 
-vcl::TLayoutBox* Rangee(vcl::TForm& form, vcl::TComponent* parent) {
-  auto* row = form.Add<vcl::TLayoutBox>(parent, "");
-  row->SetLayout(vcl::TLayout::Row);
-  return row;
-}
-
-TChampCalque AjouteChampCalque(vcl::TForm& form, vcl::TComponent* parent, const std::string& labelName,
-                               const std::string& caption, int captionId, const std::string& editName,
-                               const std::string& buttonName) {
-  TChampCalque c;
-  auto* row = Rangee(form, parent);
-  c.label = form.Add<vcl::TLabel>(row, labelName, caption, captionId);
-  c.edit = form.Add<vcl::TEdit>(row, editName);
-  c.bouton = form.Add<vcl::TSpeedButton>(row, buttonName, "", 504);
-  c.bouton->SetGlyph(vcl::Glyphs::Layers);
-  c.bouton->SetHint("Sélectionner un calque existant");
-  vcl::TEdit* edit = c.edit;
-  c.bouton->OnClick = [edit](vcl::TComponent&) {
-    const std::string name = host::PickLayer();
-    if (!name.empty()) edit->SetText(name);
-  };
-  return c;
-}
 
 TChampCouleur AjouteChampCouleur(vcl::TForm& form, vcl::TComponent* parent, const std::string& labelName,
                                  const std::string& caption, int captionId, const std::string& editName,
                                  const std::string& panelName) {
   TChampCouleur c;
-  auto* row = Rangee(form, parent);
+  auto* row = host::controls::Row(form, parent);
   c.label = form.Add<vcl::TLabel>(row, labelName, caption, captionId);
   c.edit = form.Add<ui::TCorvinEdit>(row, editName);
   c.edit->SetTypeValeur(ui::TTypeValeur::tvInteger);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/calques.h"
+#include "host/dialog_controls.h"
 #include "host/utilitaires.h"
 #include "ui/CorvinEdit.h"
 #include "ui/selectcouleur.h"
@@ -12,17 +13,14 @@ namespace vx::volumes {
 
 namespace vcl = platform::vcl;
 
-vcl::TLayoutBox* Rangee(vcl::TForm& form, vcl::TComponent* parent);
-
-// A layer edit with a picker button that copies the chosen name into it.
-struct TChampCalque {
-  vcl::TLabel* label = nullptr;
-  vcl::TEdit* edit = nullptr;
-  vcl::TSpeedButton* bouton = nullptr;
-};
-TChampCalque AjouteChampCalque(vcl::TForm& form, vcl::TComponent* parent, const std::string& labelName,
-                               const std::string& caption, int captionId, const std::string& editName,
-                               const std::string& buttonName);
+// A layer edit with a picker button that copies the chosen name into it:
+// the field every command dialog builds alike.
+using TChampCalque = host::controls::TLayerField;
+inline TChampCalque AjouteChampCalque(vcl::TForm& form, vcl::TComponent* parent, const std::string& labelName,
+                                      const std::string& caption, int captionId, const std::string& editName,
+                                      const std::string& buttonName) {
+  return host::controls::LayerField(form, parent, editName, buttonName, labelName, 0, caption, captionId);
+}
 
 // A colour index (integer, -1000..255, design value "1") with its swatch.
 struct TChampCouleur {
