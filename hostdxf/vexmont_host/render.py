@@ -217,12 +217,13 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         fig.set_facecolor(colour)
         with progress.bulk_stage("drawing the picture"):
             if fmt in RASTER:
-                from .layered import lay_heavy_paths
+                from .layered import lay_heavy_paths, stroke_heavy_paths
 
                 # The layers are drawn in the axes as they will be written.
                 ax.apply_aspect()
                 ax.set_xlim(ax.get_xlim())
                 ax.set_ylim(ax.get_ylim())
+                stroke_heavy_paths(fig, ax)
                 lay_heavy_paths(fig, ax)
             _write(fig, output, fmt, dpi)
     finally:
