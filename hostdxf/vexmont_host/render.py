@@ -172,10 +172,11 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         props = LayoutProperties.from_layout(msp)
         props.set_colors(colour)
         pixel = max(size_x, 1e-9) / (width * dpi * box[2])
+        colour_bar = None
         if shade:
             from .plan import shade_faces
 
-            shade_faces(ax, fig, drawing, shown, shade, colour, legend_box=(PLAN + 0.02, 0.08, 0.015, 0.35))
+            colour_bar = shade_faces(ax, fig, drawing, shown, shade, colour, legend_box=(PLAN + 0.02, 0.08, 0.015, 0.35))
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
         painted = [e for e in msp if shown(e.dxf.layer) and _painted(e)]
         _fill_painted(ax, painted, drawing)
@@ -206,14 +207,16 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             if name.casefold() not in classed
         ]
         handles += _class_handles(drawing, shown, zones, names)
+        key = None
         if handles:
-            fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
+            key = fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
         if plan:
             from .plan import contour_labels, furnish
 
             if labels:
                 contour_labels(ax, drawing, shown, labels, background=colour)
-            furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent)
+            furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent, units=unit,
+                    column=(PLAN, 0.99), legend=key, colour_bar=colour_bar)
         fig.set_facecolor(colour)
         with progress.bulk_stage("drawing the picture"):
             if fmt in RASTER:

@@ -292,3 +292,65 @@ def test_heavy_lines_stroked_natively_give_the_picture_matplotlib_draws(monkeypa
     assert ink.sum() > 20_000 and differ.sum() < 0.02 * ink.sum(), (differ.sum(), ink.sum())
     assert abs(direct[:, :, :3].mean() - stroked[:, :, :3].mean()) < 0.01
     assert np.allclose(stroked[135, 320], [0, 0, 1, 1]) and np.allclose(direct[135, 320], [0, 0, 1, 1])  # over the lines
+
+
+@pytest.mark.parametrize("shape, layers, shade", [
+    ((100, 80), 3, None),  # about square, a short legend
+    ((1000, 60), 14, "altitude"),  # long and low, a legend taller than the plan, and the colour bar
+    ((50, 400), 2, "hill"),  # tall and narrow
+])
+def test_the_plan_furniture_covers_neither_the_plan_nor_the_legend(monkeypatch, tmp_path, shape, layers, shade):
+    """The north arrow, the scale bar and the colour bar stand beside the
+    frame, clear of it, of the legend and of each other, inside the
+    picture; the scale bar's length is a round one at the plan's scale."""
+    from vexmont_host import plan
+
+    doc, msp = new_doc()
+    w, h = shape
+    for k in range(layers):
+        doc.layers.add(f"L{k}", color=k + 1)
+        msp.add_lwpolyline([(0, k * h / layers), (w, k * h / layers + 1)], dxfattribs={"layer": f"L{k}"})
+    msp.add_3dface([(0, 0, 1), (w, 0, 2), (w, h, 3), (w, h, 3)], dxfattribs={"layer": "MNT"})
+    msp.add_3dface([(0, 0, 1), (w, h, 3), (0, h, 2), (0, h, 2)], dxfattribs={"layer": "MNT"})
+    # The legend of classes "vexmont colour" writes beside the model's top right corner.
+    msp.add_text("Altitudes", dxfattribs={"layer": "COL", "height": h / 20, "insert": (w + 1, h)})
+    path = save_doc(doc, tmp_path / "p.dxf")
+    seen = {}
+    original = plan.furnish
+
+    def furnish(ax, fig, *args, **kwargs):
+        seen.update(ax=ax, fig=fig, legend=kwargs.get("legend"), colour_bar=kwargs.get("colour_bar"))
+        seen["bar"], seen["north"] = original(ax, fig, *args, **kwargs)
+        return seen["bar"], seen["north"]
+
+    monkeypatch.setattr(plan, "furnish", furnish)
+    out = render.render(path, tmp_path / "p.png", shade=shade)
+    fig = seen["fig"]
+    renderer = fig.canvas.get_renderer()
+
+    def box(artist):
+        return artist.get_window_extent(renderer)
+
+    frame = seen["ax"].get_window_extent(renderer)
+    parts = {"bar": box(seen["bar"]), "north": box(seen["north"]), "legend": box(seen["legend"])}
+    if shade:
+        parts["colour bar"] = seen["colour_bar"].get_window_extent(renderer)
+    for name, b in parts.items():
+        assert not b.overlaps(frame), name
+        assert 0 <= b.x0 and b.x1 <= fig.bbox.width + 1 and 0 <= b.y0 and b.y1 <= fig.bbox.height + 1, name
+    names = sorted(parts)
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            assert not parts[a].overlaps(parts[b]), (a, b)
+    # What the bar's patches say, at the frame's scale.
+    ax, bar = seen["ax"], seen["bar"]
+    units_per_pixel = np.diff(ax.get_xlim())[0] / frame.width
+    patches = bar.patches
+    length_px = patches[-1].get_window_extent(renderer).x1 - patches[0].get_window_extent(renderer).x0
+    length = length_px * units_per_pixel
+    label = float(bar.texts[-1].get_text().split()[0].replace("\u2009", ""))
+    assert abs(length - label) < 0.02 * label and label == plan.bar_length(label)
+    from PIL import Image
+
+    size = Image.open(out).size
+    assert abs(size[0] - fig.bbox.width) < 1 and abs(size[1] - fig.bbox.height) < 1
