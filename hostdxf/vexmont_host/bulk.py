@@ -548,7 +548,10 @@ def _add_outline(ax, lines, *, colour, width, zorder):
     patch = PathPatch(MplPath(vertices, codes), facecolor="none", edgecolor=colour, linewidth=width, zorder=zorder,
                       capstyle="round", joinstyle="round")
     ax.add_artist(patch)
-    ax.update_datalim([vertices.min(axis=0), vertices.max(axis=0)])
+    # Column by column: numpy reduces an (n, 2) array along its long axis
+    # many times more slowly.
+    x, y = vertices[:, 0], vertices[:, 1]
+    ax.update_datalim([(x.min(), y.min()), (x.max(), y.max())])
 
 
 def kept_extent(drawing, shown):

@@ -105,6 +105,17 @@ def _fill_painted(ax, entities, drawing):
         ax.add_collection(PolyCollection(polygons, facecolors=colours, edgecolors=colours, linewidths=0.2, zorder=0))
 
 
+def _load_plotting():
+    try:
+        import matplotlib
+
+        matplotlib.use("Agg")
+        import ezdxf.addons.drawing.matplotlib  # noqa: F401
+        import matplotlib.pyplot  # noqa: F401
+    except Exception:  # the imports that follow say what is wrong
+        pass
+
+
 def render(path, output, *, dpi=150, width=12.0, background="light", layers=None, plan=True, title=None,
            shade=None, labels=None, orders=None, legend=None):
     """Draws the drawing into `output`; `width` is the picture's width in
@@ -121,6 +132,20 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     ("Index contours every 10 m"); `legend` maps a layer's name (folded) to
     its text, or (layer, colour index) to the text of a zone; other contour
     layers are named by their levels, classes by their bounds."""
+    import threading
+
+    from . import progress
+    from .bulk import draw_kept, kept_extent, read_drawing
+
+    # matplotlib and the drawing add-on take a good part of a second to
+    # import; the reading of a large drawing is mostly native work that
+    # leaves the interpreter free, so they are imported meanwhile.
+    loading = threading.Thread(target=_load_plotting, name="vexmont-render-imports", daemon=True)
+    loading.start()
+    try:
+        drawing = read_drawing(path, bulk=True, lines=True)
+    finally:
+        loading.join()
     import matplotlib
 
     matplotlib.use("Agg")
@@ -135,10 +160,6 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     from ezdxf.addons.drawing.properties import LayoutProperties
     from matplotlib.lines import Line2D
 
-    from . import progress
-    from .bulk import draw_kept, kept_extent, read_drawing
-
-    drawing = read_drawing(path, bulk=True, lines=True)
     output = Path(output)
     if output.is_dir():
         raise DrawingError(f"{output} is a folder; give the picture's file name")
@@ -373,7 +394,10 @@ def _write(fig, output, fmt, dpi):
             # The lines of a large drawing are drawn as a few paths of
             # millions of vertices, which the rasteriser takes in chunks.
             with matplotlib.rc_context({"agg.path.chunksize": 20_000}):
-                fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
+                # The fastest compression: a picture of many lines
+                # compresses little better, at twice the time.
+                extra = {"pil_kwargs": {"compress_level": 1}} if fmt == "png" else {}
+                fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor(), **extra)
         umask = os.umask(0)
         os.umask(umask)
         os.chmod(tmp, 0o666 & ~umask)
