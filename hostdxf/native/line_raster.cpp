@@ -38,7 +38,8 @@ class Band {
     // the band is nearest that part.
     if (!Clip(ax, ay, bx, by, -reach_, row0_ - reach_, canvas_.cols + reach_, row1_ + reach_)) return;
     const double length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
-    if (!(length > 0)) return;
+    // Ends so far apart that their difference overflows leave no number to draw with.
+    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(ax + ay + bx + by)) return;
     const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPiece)));
     double px = ax, py = ay;
     for (int k = 1; k <= pieces; ++k) {

@@ -19,18 +19,6 @@ def _ink(background):
     return "#202020" if (0.3 * r + 0.59 * g + 0.11 * b) > 128 else "#e8e8e8"
 
 
-def nice_length(span):
-    """A round length (1, 2 or 5 times a power of ten) near a fifth of `span`."""
-    if not span > 0:
-        return 1.0
-    target = span / 5.0
-    power = 10.0 ** math.floor(math.log10(target))
-    for step in (1.0, 2.0, 5.0, 10.0):
-        if step * power >= target * 0.75:
-            return step * power
-    return 10.0 * power
-
-
 def _plain(value, _pos=None):
     text = f"{value:,.3f}".rstrip("0").rstrip(".")
     return text.replace(",", "\u2009")
@@ -80,7 +68,7 @@ def furnish(ax, fig, title, *, background, extent, units=None, column=None, lege
     # to the figure's height, the frame and the legend keeping their places
     # as fractions of it.
     legend_in = legend.get_window_extent(renderer).height / fig.dpi if legend is not None else 0.0
-    top_share = 1.0 - (legend.get_bbox_to_anchor().y1 / fig.bbox.height if legend is not None else 1.0 - frame.y1)
+    top_share = 1.0 - (legend.get_bbox_to_anchor().y1 / fig.bbox.height if legend is not None else frame.y1)
     need = SCALE_HEIGHT + NORTH_HEIGHT + 2 * GAP + (BAR_LEAST + GAP if colour_bar is not None else 0.0)
     room = (1.0 - top_share - frame.y0) * height_in - legend_in
     if room < need:

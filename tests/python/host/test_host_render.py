@@ -237,6 +237,10 @@ def test_strokes_away_from_the_picture_or_not_finite_are_left_out():
     cover = stroke(xy, np.array([0, 2, 5, 7], dtype=np.int64), affine, 1.0, 20, 30)
     assert np.allclose(cover[10, :], 1.0)  # the long one, across the whole picture
     assert cover[3].max() == 0.0 and np.allclose(cover[15, 6:24], 1.0)
+    # Ends whose difference overflows a double.
+    huge = stroke(np.array([[-1.7e308, 5.5], [1.7e308, 5.5], [3.0, -1.7e308], [3.0, 1.7e308]]),
+                  np.array([0, 2, 4], dtype=np.int64), affine, 1.0, 20, 30)
+    assert np.isfinite(huge).all() and huge.min() >= 0.0 and huge.max() <= 1.0
     with pytest.raises(ValueError):
         stroke(xy[:, :1], np.array([0, 2], dtype=np.int64), affine, 1.0, 20, 30)
 
