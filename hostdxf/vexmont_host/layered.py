@@ -8,6 +8,11 @@ into the picture in the paths' place, in their order: what the picture
 shows does not depend on how the pieces were drawn. They are drawn by
 forked copies of this process where the system has them, else one after
 the other here; both give the same images.
+
+Where the native module is built, plain line paths (the model's edges,
+contours) are stroked by it instead, into a coverage image per path, some
+hundred times faster than matplotlib strokes them; the forked layers are
+left for what it cannot draw.
 """
 
 import math
@@ -162,17 +167,18 @@ def _strokable(patch, ax):
         and (clip is None or getattr(clip, "_patch", None) is ax.patch)
 
 
-def stroke_heavy_paths(fig, ax, least=STROKED):
-    """Replaces the line paths of `ax` of more than `least` vertices by
-    images of their strokes drawn by the native module, laid in their place.
-    Call it when the axes' limits are final, before the picture is written
-    to a raster format. Returns how many paths were replaced: none where the
-    module is missing."""
+def stroke_heavy_paths(fig, ax, least=None):
+    """Replaces the line paths of `ax` of more than `least` (STROKED)
+    vertices by images of their strokes drawn by the native module, laid in
+    their place. Call it when the axes' limits are final, before the picture
+    is written to a raster format. Returns how many paths were replaced:
+    none where the module is missing."""
     from matplotlib.patches import PathPatch
     from matplotlib.path import Path as MplPath
 
     if stroke_coverage is None:
         return 0
+    least = STROKED if least is None else least
     heavy = [p for p in ax.get_children() if isinstance(p, PathPatch) and p.get_visible()
              and len(p.get_path().vertices) > least and _strokable(p, ax)]
     if not heavy:

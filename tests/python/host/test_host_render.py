@@ -358,3 +358,26 @@ def test_the_plan_furniture_covers_neither_the_plan_nor_the_legend(monkeypatch, 
 
     size = Image.open(out).size
     assert abs(size[0] - fig.bbox.width) < 1 and abs(size[1] - fig.bbox.height) < 1
+
+
+def test_vector_pictures_keep_their_lines_as_lines(monkeypatch, tmp_path):
+    """A PDF or SVG of heavy lines holds them as paths, not as a picture of
+    them; a PNG has them stroked natively."""
+    from vexmont_host import layered
+
+    _native_strokes()
+    monkeypatch.setattr(layered, "STROKED", 10)
+    stroked = []
+    original = layered.stroke_heavy_paths
+    monkeypatch.setattr(layered, "stroke_heavy_paths", lambda *a, **k: stroked.append(original(*a, **k)) or stroked[-1])
+    doc, msp = new_doc()
+    for k in range(5):
+        msp.add_lwpolyline([(x, k + 0.1 * (x % 3)) for x in range(40)], dxfattribs={"layer": "CN", "elevation": k})
+    path = save_doc(doc, tmp_path / "cn.dxf")
+    render.render(path, tmp_path / "p.png")
+    assert stroked == [1]
+    for fmt, image in (("pdf", b"/Subtype /Image"), ("svg", b"<image")):
+        out = render.render(path, tmp_path / f"p.{fmt}")
+        data = out.read_bytes()
+        assert image not in data and len(data) > 1000
+    assert stroked == [1]
