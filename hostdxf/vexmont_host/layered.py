@@ -10,9 +10,9 @@ forked copies of this process where the system has them, else one after
 the other here; both give the same images.
 
 Where the native module is built, plain line paths (the model's edges,
-contours) are stroked by it instead, into a coverage image per path, some
-hundred times faster than matplotlib strokes them; the forked layers are
-left for what it cannot draw.
+contours) are stroked by it instead, into a coverage image per path:
+about five times faster than matplotlib on one core, and on a few cores;
+the forked layers are left for what it cannot draw.
 """
 
 import math
