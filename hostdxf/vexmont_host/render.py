@@ -230,7 +230,11 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         handles += _class_handles(drawing, shown, zones, names)
         key = None
         if handles:
-            key = fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
+            from .plan import _ink
+
+            # Its texts in the frame's ink: black would vanish on a dark ground.
+            key = fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False,
+                             labelcolor=_ink(colour))
         if plan:
             from .plan import contour_labels, furnish
 
