@@ -2,7 +2,8 @@
 """The vexmont host on a large drawing: triangulate, contours and render of
 a survey of 100,000 points (a real USGS elevation model sampled at random
 positions), each timed with the split between reading the drawing, the
-engine, and writing (drawing the entities and saving the file).
+engine, and writing (drawing the entities and saving the file; for the
+picture, rasterising it and writing the file).
 
     /usr/bin/python3 bench/host_speed.py [--points N] [--keep DIR]
 
@@ -96,7 +97,7 @@ class Split:
 
 
 def instrument(split):
-    from vexmont_host import bulk, conversations, drawing
+    from vexmont_host import bulk, conversations, drawing, layered, render
 
     for D in (drawing.Drawing, bulk.BulkDrawing):
         for attr in ("open", "points", "block_points", "polylines", "faces", "layers"):
@@ -111,6 +112,11 @@ def instrument(split):
         if name.startswith("write_") or name.startswith("draw_"):
             split.wrap(conversations, name, "write")
     split.wrap(conversations.Session, "lance", "engine")
+    # The picture: its heavy lines rasterised, the figure drawn and written.
+    for attr in ("stroke_heavy_paths", "lay_heavy_paths"):
+        if hasattr(layered, attr):
+            split.wrap(layered, attr, "write")
+    split.wrap(render, "_write", "write")
 
 
 def main():

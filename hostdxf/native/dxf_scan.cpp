@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dxf_text.h"
+#include "line_raster.h"
 
 namespace py = pybind11;
 
@@ -76,6 +77,28 @@ py::bytes FormatPolyline(const py::array_t<double, py::array::c_style | py::arra
                                            colour, closed, width, elevation, lineweight));
 }
 
+// The coverage image (float32, rows x cols) of the polylines xy[starts[k]]
+// to xy[starts[k + 1] - 1] stroked `width` pixels wide, through the affine
+// map (a, b, c, d, e, f) from drawing units to pixels (row 0 at the top).
+py::array_t<float> StrokeCoverage(const py::array_t<double, py::array::c_style | py::array::forcecast>& xy,
+                                  const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& starts,
+                                  const std::vector<double>& affine, double width, int rows, int cols) {
+  if (xy.ndim() != 2 || xy.shape(1) != 2) throw py::value_error("the vertices must be an array (n, 2)");
+  if (starts.ndim() != 1 || starts.shape(0) < 1) throw py::value_error("the line starts must be an array (m + 1,)");
+  if (affine.size() != 6) throw py::value_error("the map to pixels takes six numbers");
+  if (rows < 0 || cols < 0 || static_cast<double>(rows) * cols > 4.0e8) {
+    throw py::value_error("the picture's size in pixels is out of range");
+  }
+  const auto lines = static_cast<std::size_t>(starts.shape(0) - 1);
+  std::vector<float> out;
+  {
+    py::gil_scoped_release release;
+    out = vx::raster::StrokeCoverage(xy.data(), static_cast<std::size_t>(xy.shape(0)), starts.data(), lines,
+                                     affine.data(), width, vx::raster::Canvas{rows, cols});
+  }
+  return ArrayOf(out, rows, cols);
+}
+
 }  // namespace
 
 void RegisterDxfScan(py::module_& m) {
@@ -85,4 +108,6 @@ void RegisterDxfScan(py::module_& m) {
         py::arg("layer"), py::arg("colour"), py::arg("lineweight") = -1);
   m.def("format_dxf_polyline", &FormatPolyline, py::arg("xy"), py::arg("handle"), py::arg("owner"), py::arg("layer"),
         py::arg("colour"), py::arg("closed"), py::arg("width"), py::arg("elevation"), py::arg("lineweight") = -1);
+  m.def("stroke_coverage", &StrokeCoverage, py::arg("xy"), py::arg("starts"), py::arg("affine"), py::arg("width"),
+        py::arg("rows"), py::arg("cols"));
 }

@@ -548,7 +548,10 @@ def _add_outline(ax, lines, *, colour, width, zorder):
     patch = PathPatch(MplPath(vertices, codes), facecolor="none", edgecolor=colour, linewidth=width, zorder=zorder,
                       capstyle="round", joinstyle="round")
     ax.add_artist(patch)
-    ax.update_datalim([vertices.min(axis=0), vertices.max(axis=0)])
+    # Column by column: numpy reduces an (n, 2) array along its long axis
+    # many times more slowly.
+    x, y = vertices[:, 0], vertices[:, 1]
+    ax.update_datalim([(x.min(), y.min()), (x.max(), y.max())])
 
 
 def kept_extent(drawing, shown):
@@ -560,10 +563,18 @@ def kept_extent(drawing, shown):
     mask = drawing._alive & np.isin(drawing._layer_of, ids)
     if not mask.any():
         return None
-    c = drawing._coords[mask]
-    kinds = drawing._kinds[mask]
-    faces = kinds == FACE
-    parts = [c[kinds != LINE][:, :2], c[faces][:, 3:12].reshape(-1, 3)[:, :2]]
+    # Column by column: a copy of the rows wanted, twelve doubles each, would
+    # take longer than the scan that read them.
+    c = drawing._coords
+    kinds = drawing._kinds
+    points = np.flatnonzero(mask & (kinds == POINT))
+    faces = np.flatnonzero(mask & (kinds == FACE))
+    parts = []
+    for rows, columns in ((points, (0,)), (faces, (0, 3, 6, 9))):
+        if len(rows):
+            for reduce in (np.min, np.max):
+                parts.append([[reduce(c[rows, k]), reduce(c[rows, k + 1])] for k in columns])
+    parts = [np.asarray(p, dtype=np.float64).reshape(-1, 2) for p in parts]
     k = drawing._kept_lines
     if k is not None:
         rows = np.flatnonzero(mask[drawing._kinds == LINE])
@@ -573,6 +584,8 @@ def kept_extent(drawing, shown):
             for reduce in (np.minimum, np.maximum):
                 parts.append(np.column_stack([reduce.reduceat(k.xy[:, 0], first)[rows],
                                               reduce.reduceat(k.xy[:, 1], first)[rows]]))
+    if not parts:
+        return None
     xy = np.concatenate(parts)
     if not len(xy):
         return None

@@ -19,25 +19,38 @@ def _ink(background):
     return "#202020" if (0.3 * r + 0.59 * g + 0.11 * b) > 128 else "#e8e8e8"
 
 
-def nice_length(span):
-    """A round length (1, 2 or 5 times a power of ten) near a fifth of `span`."""
-    if not span > 0:
-        return 1.0
-    target = span / 5.0
-    power = 10.0 ** math.floor(math.log10(target))
-    for step in (1.0, 2.0, 5.0, 10.0):
-        if step * power >= target * 0.75:
-            return step * power
-    return 10.0 * power
-
-
 def _plain(value, _pos=None):
     text = f"{value:,.3f}".rstrip("0").rstrip(".")
     return text.replace(",", "\u2009")
 
 
-def furnish(ax, fig, title, *, background, extent, units=None):
-    """Coordinates and a grid on the frame, a scale bar, a north arrow and the title."""
+def bar_length(limit):
+    """The longest round length (1, 2 or 5 times a power of ten) not longer than `limit`."""
+    if not limit > 0 or not math.isfinite(limit):
+        return 1.0
+    power = 10.0 ** math.floor(math.log10(limit))
+    for step in (5.0, 2.0, 1.0):
+        if step * power <= limit * (1 + 1e-12):
+            return step * power
+    return power
+
+
+# The furniture beside the plan, in inches: the scale bar's block, the
+# north arrow's, the gaps between them, and the least height of the
+# altitude colour bar.
+SCALE_HEIGHT = 0.5
+NORTH_HEIGHT = 0.85
+GAP = 0.15
+BAR_LEAST = 1.2
+BAR_MOST = 0.35  # of the figure's height
+
+
+def furnish(ax, fig, title, *, background, extent, units=None, column=None, legend=None, colour_bar=None):
+    """Coordinates and a grid on the frame, a title, and beside the frame, in
+    the column (left, right) of the figure (fractions of its width) under
+    the legend, the altitude colour bar, a north arrow and a scale bar:
+    none of them covers the plan. The figure grows taller where the column
+    is too short for them."""
     from matplotlib.patches import FancyArrow, Rectangle
     from matplotlib.ticker import FuncFormatter, MaxNLocator
 
@@ -47,6 +60,20 @@ def furnish(ax, fig, title, *, background, extent, units=None):
     for spine in ax.spines.values():
         spine.set_visible(True)
     ax.set_aspect("equal", adjustable="datalim")
+    frame = ax.get_position()
+    left, right = column if column is not None else (frame.x1 + 0.01, 0.99)
+    width_in, height_in = fig.get_size_inches()
+    renderer = fig.canvas.get_renderer()
+    # The legend keeps its size in inches: what the column lacks is added
+    # to the figure's height, the frame and the legend keeping their places
+    # as fractions of it.
+    legend_in = legend.get_window_extent(renderer).height / fig.dpi if legend is not None else 0.0
+    top_share = 1.0 - (legend.get_bbox_to_anchor().y1 / fig.bbox.height if legend is not None else frame.y1)
+    need = SCALE_HEIGHT + NORTH_HEIGHT + 2 * GAP + (BAR_LEAST + GAP if colour_bar is not None else 0.0)
+    room = (1.0 - top_share - frame.y0) * height_in - legend_in
+    if room < need:
+        height_in = (need + legend_in) / (1.0 - top_share - frame.y0)
+        fig.set_size_inches(width_in, height_in, forward=False)
     ax.apply_aspect()
     for axis in (ax.xaxis, ax.yaxis):
         axis.set_major_locator(MaxNLocator(nbins=6, steps=[1, 2, 2.5, 5, 10]))
@@ -60,30 +87,45 @@ def furnish(ax, fig, title, *, background, extent, units=None):
         spine.set_linewidth(0.8)
     ax.grid(True, color=ink, alpha=0.18, linewidth=0.5)
     ax.set_axisbelow(False)
-    fig.text(0.09, 0.955, title, color=ink, fontsize=13, fontweight="bold", ha="left", va="bottom")
+    fig.text(frame.x0, frame.y1 + 0.025, title, color=ink, fontsize=13, fontweight="bold", ha="left", va="bottom")
 
     x0, x1 = ax.get_xlim()
     y0, y1 = ax.get_ylim()
-    w, h = x1 - x0, y1 - y0
     unit = units or "m"
-    length = nice_length(w)
-    bx, by = x0 + 0.04 * w, y0 + 0.05 * h
-    bar_h = 0.012 * h
-    ax.add_patch(Rectangle((bx - 0.02 * w, by - 0.8 * bar_h), length + 0.06 * w, 5.2 * bar_h, facecolor=background,
-                           edgecolor="none", alpha=0.85, zorder=TOP - 1))
+    inch = 1.0 / height_in  # an inch as a fraction of the figure's height
+    # The scale bar, at the plan's scale: its box maps drawing units as the frame does.
+    per_fraction = (x1 - x0) / frame.width  # drawing units in a fraction of the figure's width
+    span = (right - left) * per_fraction
+    length = bar_length(min(0.8 * span, (x1 - x0) / 4))
+    bar = fig.add_axes((left, frame.y0, right - left, SCALE_HEIGHT * inch))
+    bar.set_axis_off()
+    bar.set_xlim(0, span)
+    bar.set_ylim(0, 1)
+    start = 0.05 * span
     for k in range(4):
-        ax.add_patch(Rectangle((bx + k * length / 4, by), length / 4, bar_h, facecolor=ink if k % 2 == 0 else background,
-                               edgecolor=ink, linewidth=0.6, zorder=TOP))
-    ax.text(bx, by + 1.8 * bar_h, "0", color=ink, fontsize=7, ha="center", va="bottom", zorder=TOP)
-    ax.text(bx + length, by + 1.8 * bar_h, f"{_plain(length)} {unit}", color=ink, fontsize=7, ha="center",
-            va="bottom", zorder=TOP)
+        bar.add_patch(Rectangle((start + k * length / 4, 0.12), length / 4, 0.22,
+                                facecolor=ink if k % 2 == 0 else background, edgecolor=ink, linewidth=0.6))
+    bar.text(start, 0.45, "0", color=ink, fontsize=7, ha="center", va="bottom")
+    bar.text(start + length, 0.45, f"{_plain(length)} {unit}", color=ink, fontsize=7, ha="center", va="bottom")
     # North is up: the drawing's Y axis, as the world coordinate system has it.
-    nx, ny = x1 - 0.06 * w, y1 - 0.16 * h
-    ax.add_patch(FancyArrow(nx, ny, 0, 0.09 * h, width=0.012 * w, head_width=0.035 * w, head_length=0.04 * h,
-                            length_includes_head=True, color=ink, zorder=TOP))
-    ax.text(nx, ny + 0.1 * h, "N", color=ink, fontsize=11, fontweight="bold", ha="center", va="bottom", zorder=TOP)
+    north_bottom = frame.y0 + (SCALE_HEIGHT + GAP) * inch
+    north = fig.add_axes((left, north_bottom, right - left, NORTH_HEIGHT * inch))
+    north.set_axis_off()
+    aspect = (right - left) * width_in / NORTH_HEIGHT  # the box's width over its height
+    north.set_xlim(0, aspect)
+    north.set_ylim(0, 1)
+    nx = start / span * aspect + 0.12
+    north.add_patch(FancyArrow(nx, 0.02, 0, 0.7, width=0.07, head_width=0.2, head_length=0.25,
+                               length_includes_head=True, color=ink))
+    north.text(nx, 0.74, "N", color=ink, fontsize=11, fontweight="bold", ha="center", va="bottom")
+    if colour_bar is not None:
+        bottom = north_bottom + (NORTH_HEIGHT + GAP) * inch
+        legend_bottom = 1.0 - top_share - legend_in * inch
+        top = min(legend_bottom - GAP * inch, bottom + BAR_MOST)
+        colour_bar.set_position((left + 0.02, bottom, 0.015, max(top - bottom, BAR_LEAST * inch * 0.5)))
     ax.set_xlim(x0, x1)
     ax.set_ylim(y0, y1)
+    return bar, north
 
 
 def _faces(drawing, shown):
@@ -126,6 +168,7 @@ def shade_faces(ax, fig, drawing, shown, mode, background, legend_box):
     bar.set_label("altitude", color=ink, fontsize=8)
     bar.ax.tick_params(colors=ink, labelsize=7)
     bar.outline.set_edgecolor(ink)
+    return cax
 
 
 # At most this many contour labels in a picture: the longest lines get them.

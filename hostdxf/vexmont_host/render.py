@@ -105,6 +105,17 @@ def _fill_painted(ax, entities, drawing):
         ax.add_collection(PolyCollection(polygons, facecolors=colours, edgecolors=colours, linewidths=0.2, zorder=0))
 
 
+def _load_plotting():
+    try:
+        import matplotlib
+
+        matplotlib.use("Agg")
+        import ezdxf.addons.drawing.matplotlib  # noqa: F401
+        import matplotlib.pyplot  # noqa: F401
+    except Exception:  # the imports that follow say what is wrong
+        pass
+
+
 def render(path, output, *, dpi=150, width=12.0, background="light", layers=None, plan=True, title=None,
            shade=None, labels=None, orders=None, legend=None):
     """Draws the drawing into `output`; `width` is the picture's width in
@@ -121,6 +132,20 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     ("Index contours every 10 m"); `legend` maps a layer's name (folded) to
     its text, or (layer, colour index) to the text of a zone; other contour
     layers are named by their levels, classes by their bounds."""
+    import threading
+
+    from . import progress
+    from .bulk import draw_kept, kept_extent, read_drawing
+
+    # matplotlib and the drawing add-on take a good part of a second to
+    # import; the reading of a large drawing is mostly native work that
+    # leaves the interpreter free, so they are imported meanwhile.
+    loading = threading.Thread(target=_load_plotting, name="vexmont-render-imports", daemon=True)
+    loading.start()
+    try:
+        drawing = read_drawing(path, bulk=True, lines=True)
+    finally:
+        loading.join()
     import matplotlib
 
     matplotlib.use("Agg")
@@ -135,10 +160,6 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
     from ezdxf.addons.drawing.properties import LayoutProperties
     from matplotlib.lines import Line2D
 
-    from . import progress
-    from .bulk import draw_kept, kept_extent, read_drawing
-
-    drawing = read_drawing(path, bulk=True, lines=True)
     output = Path(output)
     if output.is_dir():
         raise DrawingError(f"{output} is a folder; give the picture's file name")
@@ -172,10 +193,11 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
         props = LayoutProperties.from_layout(msp)
         props.set_colors(colour)
         pixel = max(size_x, 1e-9) / (width * dpi * box[2])
+        colour_bar = None
         if shade:
             from .plan import shade_faces
 
-            shade_faces(ax, fig, drawing, shown, shade, colour, legend_box=(PLAN + 0.02, 0.08, 0.015, 0.35))
+            colour_bar = shade_faces(ax, fig, drawing, shown, shade, colour, legend_box=(PLAN + 0.02, 0.08, 0.015, 0.35))
         frontend = _frontend_class()(RenderContext(drawing.doc), MatplotlibBackend(ax, adjust_figure=False), colour, pixel)
         painted = [e for e in msp if shown(e.dxf.layer) and _painted(e)]
         _fill_painted(ax, painted, drawing)
@@ -206,23 +228,30 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             if name.casefold() not in classed
         ]
         handles += _class_handles(drawing, shown, zones, names)
+        key = None
         if handles:
-            fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False)
+            from .plan import _ink
+
+            # Its texts in the frame's ink: black would vanish on a dark ground.
+            key = fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False,
+                             labelcolor=_ink(colour))
         if plan:
             from .plan import contour_labels, furnish
 
             if labels:
                 contour_labels(ax, drawing, shown, labels, background=colour)
-            furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent)
+            furnish(ax, fig, title or drawing.path.name, background=colour, extent=extent, units=unit,
+                    column=(PLAN, 0.99), legend=key, colour_bar=colour_bar)
         fig.set_facecolor(colour)
         with progress.bulk_stage("drawing the picture"):
             if fmt in RASTER:
-                from .layered import lay_heavy_paths
+                from .layered import lay_heavy_paths, stroke_heavy_paths
 
                 # The layers are drawn in the axes as they will be written.
                 ax.apply_aspect()
                 ax.set_xlim(ax.get_xlim())
                 ax.set_ylim(ax.get_ylim())
+                stroke_heavy_paths(fig, ax)
                 lay_heavy_paths(fig, ax)
             _write(fig, output, fmt, dpi)
     finally:
@@ -369,7 +398,10 @@ def _write(fig, output, fmt, dpi):
             # The lines of a large drawing are drawn as a few paths of
             # millions of vertices, which the rasteriser takes in chunks.
             with matplotlib.rc_context({"agg.path.chunksize": 20_000}):
-                fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor())
+                # The fastest compression: a picture of many lines
+                # compresses little better, at twice the time.
+                extra = {"pil_kwargs": {"compress_level": 1}} if fmt == "png" else {}
+                fig.savefig(out, format=fmt, dpi=dpi, facecolor=fig.get_facecolor(), **extra)
         umask = os.umask(0)
         os.umask(umask)
         os.chmod(tmp, 0o666 & ~umask)

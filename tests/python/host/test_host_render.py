@@ -186,3 +186,198 @@ def test_index_contours_crowded_together_get_one_label(tmp_path):
         assert sorted(t.get_text() for t in ax.texts) == ["0", "100"]
     finally:
         plt.close(fig)
+
+
+def _native_strokes():
+    from vexmont_host import layered
+
+    if layered.stroke_coverage is None:
+        pytest.skip("the native module is not built")
+    return layered.stroke_coverage
+
+
+@pytest.mark.parametrize("width", [0.3, 0.77, 1.0, 2.5, 6.0])
+@pytest.mark.parametrize("offset", [0.0, 0.25, 0.5, 0.9])
+def test_a_stroke_lays_its_width_of_ink_across_it(width, offset):
+    """Across a straight stroke, wherever it falls between pixel centres,
+    the coverage adds up to its width (a line neither fades nor thickens
+    with where it lies), and no pixel is covered more than once."""
+    stroke = _native_strokes()
+    xy = np.array([[5.0, 20.0 + offset], [95.0, 20.0 + offset], [5.0, 60.0], [5.0 + offset, 90.0]])
+    cover = stroke(xy, np.array([0, 2, 4], dtype=np.int64), [1, 0, 0, 0, 1, 0], width, 100, 100)
+    assert cover.max() <= 1.0 + 1e-6 and cover.min() >= 0.0
+    across = cover[:40, 20:80].sum(axis=0)  # the horizontal one, away from its ends
+    assert np.allclose(across, width, atol=1e-4), across[:3]
+    steep = cover[65:85, :20].sum(axis=1)  # the nearly vertical one
+    assert np.allclose(steep, width * np.hypot(offset, 30) / 30, atol=0.02), steep[:3]
+
+
+def test_a_line_covers_a_pixel_once_and_lines_add_up_to_full_cover():
+    """A polyline that goes back over itself is no darker there; two
+    polylines over one another add up, to a full pixel at most."""
+    stroke = _native_strokes()
+    affine = [1, 0, 0, 0, 1, 0]
+    there_and_back = np.array([[2.0, 10.5], [30.0, 10.5], [2.0, 10.5], [30.0, 10.5]])
+    once = stroke(there_and_back[:2], np.array([0, 2], dtype=np.int64), affine, 0.6, 20, 32)
+    assert np.array_equal(stroke(there_and_back, np.array([0, 4], dtype=np.int64), affine, 0.6, 20, 32), once)
+    twice = stroke(np.concatenate([there_and_back[:2]] * 2), np.array([0, 2, 4], dtype=np.int64), affine, 0.6, 20, 32)
+    assert np.allclose(twice[10, 5:25], 1.0) and np.allclose(once[10, 5:25], 0.6)
+    thrice = stroke(np.concatenate([there_and_back[:2]] * 3), np.array([0, 2, 4, 6], dtype=np.int64), affine, 0.6,
+                    20, 32)
+    assert thrice.max() <= 1.0
+
+
+def test_strokes_away_from_the_picture_or_not_finite_are_left_out():
+    """A vertex far outside the picture or not a number draws nothing
+    wrong: the segments that reach into the picture are drawn, others
+    not, and nothing hangs on a segment a billion pixels long."""
+    stroke = _native_strokes()
+    affine = [1, 0, 0, 0, 1, 0]
+    xy = np.array([[-1e12, 10.5], [1e12, 10.5], [np.nan, 3.5], [5.0, 3.5], [40.0, np.inf], [5.0, 15.5], [25.0, 15.5]])
+    cover = stroke(xy, np.array([0, 2, 5, 7], dtype=np.int64), affine, 1.0, 20, 30)
+    assert np.allclose(cover[10, :], 1.0)  # the long one, across the whole picture
+    assert cover[3].max() == 0.0 and np.allclose(cover[15, 6:24], 1.0)
+    # Ends whose difference overflows a double.
+    huge = stroke(np.array([[-1.7e308, 5.5], [1.7e308, 5.5], [3.0, -1.7e308], [3.0, 1.7e308]]),
+                  np.array([0, 2, 4], dtype=np.int64), affine, 1.0, 20, 30)
+    assert np.isfinite(huge).all() and huge.min() >= 0.0 and huge.max() <= 1.0
+    with pytest.raises(ValueError):
+        stroke(xy[:, :1], np.array([0, 2], dtype=np.int64), affine, 1.0, 20, 30)
+
+
+def test_heavy_lines_stroked_natively_give_the_picture_matplotlib_draws(monkeypatch, tmp_path):
+    """The model's edges (closed outlines sharing their sides), contour
+    lines of several weights, one reaching out of the frame, in colours and
+    see-through: the native strokes give matplotlib's picture but for the
+    antialiasing of a few edge pixels, and leave what lies over and under
+    the lines in its place."""
+    import matplotlib.image as mpimg
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Rectangle
+
+    from vexmont_host import layered
+
+    _native_strokes()
+    rng = np.random.default_rng(11)
+    gx, gy = np.meshgrid(np.arange(0, 40, 1.5), np.arange(0, 40, 1.5))
+    cells = np.stack([gx[:-1, :-1], gy[:-1, :-1]], axis=-1).reshape(-1, 2)
+    faces = np.stack([cells, cells + [1.5, 0], cells + [1.5, 1.5], cells], axis=1)
+    faces = np.concatenate([faces, faces[:, :1]], axis=1)  # closed triangles, as the model's edges are drawn
+    # Contours: rings round hills and lines across a slope, wavering, many
+    # vertices to a pixel in places.
+    turn = np.linspace(0, 2 * np.pi, 400)
+    lines = [np.column_stack([np.cos(turn), np.sin(turn)]) * (1 + 0.3 * np.sin(5 * turn + k))[:, None] * (1 + k % 7)
+             + rng.uniform(8, 32, 2) for k in range(20)]
+    run = np.linspace(0, 40, 900)
+    lines += [np.column_stack([run, 2 * k + np.sin(run * (1 + k % 3)) + rng.normal(0, 0.05, len(run))])
+              for k in range(20)]
+    lines.append(np.array([[-20.0, 30.0], [60.0, 32.0]]))
+    pictures = []
+    for native in (False, True):
+        fig = plt.figure(figsize=(5, 4), dpi=100)
+        ax = fig.add_axes((0.1, 0.1, 0.8, 0.8))
+        ax.add_patch(Rectangle((5, 5), 10, 10, color="yellow", zorder=0))  # under the lines
+        ax.add_patch(Rectangle((25, 25), 6, 6, color="blue", zorder=5))  # over them
+        bulk._add_outline(ax, faces, colour="#c8c8c8", width=0.37, zorder=0.5)
+        bulk._add_outline(ax, lines[:20], colour="#ff0000", width=0.48, zorder=3)
+        bulk._add_outline(ax, lines[20:], colour="#00000080", width=1.4, zorder=3)
+        ax.set_xlim(0, 40)
+        ax.set_ylim(0, 40)
+        if native:
+            assert layered.stroke_heavy_paths(fig, ax, least=10) == 3
+            assert layered.lay_heavy_paths(fig, ax) == 0
+        fig.savefig(tmp_path / "p.png")
+        plt.close(fig)
+        pictures.append(mpimg.imread(tmp_path / "p.png"))
+    direct, stroked = pictures
+    assert direct.shape == stroked.shape
+    differ = np.abs(direct - stroked)[:, :, :3].max(axis=2) > 0.25
+    ink = direct[:, :, :3].min(axis=2) < 0.95
+    assert ink.sum() > 20_000 and differ.sum() < 0.02 * ink.sum(), (differ.sum(), ink.sum())
+    assert abs(direct[:, :, :3].mean() - stroked[:, :, :3].mean()) < 0.01
+    assert np.allclose(stroked[135, 320], [0, 0, 1, 1]) and np.allclose(direct[135, 320], [0, 0, 1, 1])  # over the lines
+
+
+@pytest.mark.parametrize("shape, layers, shade", [
+    ((100, 80), 3, None),  # about square, a short legend
+    ((1000, 60), 14, "altitude"),  # long and low, a legend taller than the plan, and the colour bar
+    ((50, 400), 2, "hill"),  # tall and narrow
+])
+def test_the_plan_furniture_covers_neither_the_plan_nor_the_legend(monkeypatch, tmp_path, shape, layers, shade):
+    """The north arrow, the scale bar and the colour bar stand beside the
+    frame, clear of it, of the legend and of each other, inside the
+    picture; the scale bar's length is a round one at the plan's scale."""
+    from vexmont_host import plan
+
+    doc, msp = new_doc()
+    w, h = shape
+    for k in range(layers):
+        doc.layers.add(f"L{k}", color=k + 1)
+        msp.add_lwpolyline([(0, k * h / layers), (w, k * h / layers + 1)], dxfattribs={"layer": f"L{k}"})
+    msp.add_3dface([(0, 0, 1), (w, 0, 2), (w, h, 3), (w, h, 3)], dxfattribs={"layer": "MNT"})
+    msp.add_3dface([(0, 0, 1), (w, h, 3), (0, h, 2), (0, h, 2)], dxfattribs={"layer": "MNT"})
+    # The legend of classes "vexmont colour" writes beside the model's top right corner.
+    msp.add_text("Altitudes", dxfattribs={"layer": "COL", "height": h / 20, "insert": (w + 1, h)})
+    path = save_doc(doc, tmp_path / "p.dxf")
+    seen = {}
+    original = plan.furnish
+
+    def furnish(ax, fig, *args, **kwargs):
+        seen.update(ax=ax, fig=fig, legend=kwargs.get("legend"), colour_bar=kwargs.get("colour_bar"))
+        seen["bar"], seen["north"] = original(ax, fig, *args, **kwargs)
+        return seen["bar"], seen["north"]
+
+    monkeypatch.setattr(plan, "furnish", furnish)
+    out = render.render(path, tmp_path / "p.png", shade=shade)
+    fig = seen["fig"]
+    renderer = fig.canvas.get_renderer()
+
+    def box(artist):
+        return artist.get_window_extent(renderer)
+
+    frame = seen["ax"].get_window_extent(renderer)
+    parts = {"bar": box(seen["bar"]), "north": box(seen["north"]), "legend": box(seen["legend"])}
+    if shade:
+        parts["colour bar"] = seen["colour_bar"].get_window_extent(renderer)
+    for name, b in parts.items():
+        assert not b.overlaps(frame), name
+        assert 0 <= b.x0 and b.x1 <= fig.bbox.width + 1 and 0 <= b.y0 and b.y1 <= fig.bbox.height + 1, name
+    names = sorted(parts)
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            assert not parts[a].overlaps(parts[b]), (a, b)
+    # What the bar's patches say, at the frame's scale.
+    ax, bar = seen["ax"], seen["bar"]
+    units_per_pixel = np.diff(ax.get_xlim())[0] / frame.width
+    patches = bar.patches
+    length_px = patches[-1].get_window_extent(renderer).x1 - patches[0].get_window_extent(renderer).x0
+    length = length_px * units_per_pixel
+    label = float(bar.texts[-1].get_text().split()[0].replace("\u2009", ""))
+    assert abs(length - label) < 0.02 * label and label == plan.bar_length(label)
+    from PIL import Image
+
+    size = Image.open(out).size
+    assert abs(size[0] - fig.bbox.width) < 1 and abs(size[1] - fig.bbox.height) < 1
+
+
+def test_vector_pictures_keep_their_lines_as_lines(monkeypatch, tmp_path):
+    """A PDF or SVG of heavy lines holds them as paths, not as a picture of
+    them; a PNG has them stroked natively."""
+    from vexmont_host import layered
+
+    _native_strokes()
+    monkeypatch.setattr(layered, "STROKED", 10)
+    stroked = []
+    original = layered.stroke_heavy_paths
+    monkeypatch.setattr(layered, "stroke_heavy_paths", lambda *a, **k: stroked.append(original(*a, **k)) or stroked[-1])
+    doc, msp = new_doc()
+    for k in range(5):
+        msp.add_lwpolyline([(x, k + 0.1 * (x % 3)) for x in range(40)], dxfattribs={"layer": "CN", "elevation": k})
+    path = save_doc(doc, tmp_path / "cn.dxf")
+    render.render(path, tmp_path / "p.png")
+    assert stroked == [1]
+    for fmt, image in (("pdf", b"/Subtype /Image"), ("svg", b"<image")):
+        out = render.render(path, tmp_path / f"p.{fmt}")
+        data = out.read_bytes()
+        assert image not in data and len(data) > 1000
+    assert stroked == [1]
