@@ -23,6 +23,7 @@
 
 #include "geometry/endpoint_grid.h"
 #include "geometry/fonctions_cao.h"
+#include "geometry/fonctions_cao_internal.h"
 #include "platform/engine_error.h"
 #include "platform/large_pages.h"
 
@@ -50,12 +51,12 @@ void CheckSize(std::size_t n, const char* what) {
 // forwards or backwards; a join node holds its two sides, the second
 // without its first point.
 struct Joining {
-  std::int32_t count = 0;
-  std::int32_t capacity = 0;
-  std::uint32_t first = 0;  // ends, numbered 2p and 2p + 1 for list p
-  std::uint32_t last = 0;
-  std::uint32_t node = 0;   // p itself while it took in no other
-  bool reversed = false;    // the node is to be read backwards
+  std::int32_t count;
+  std::int32_t capacity;
+  std::uint32_t first;  // ends, numbered 2p and 2p + 1 for list p
+  std::uint32_t last;
+  std::uint32_t node;   // p itself while it took in no other
+  bool reversed;        // the node is to be read backwards
 };
 
 struct JoinNode {
@@ -75,7 +76,7 @@ struct JoinNode {
 class Joiner {
  public:
   explicit Joiner(PolylineList& lists)
-      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), ends_(FileEnds()) {}
+      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2), ends_(FileEnds()) {}
 
   // The plain scan runs whole passes until one makes no join. A polyline
   // that did not grow in its turn of a pass finds nothing in the next one:
@@ -136,27 +137,36 @@ class Joiner {
 
  private:
   // Reads the lists once: their states, and the plan positions of the ends
-  // of those that have points (the others' ends are never filed).
+  // of those that have points (the others' ends are never filed). Each list
+  // is read by one range only, so the ranges may run side by side.
   EndpointIndex FileEnds() {
     const double none = std::numeric_limits<double>::quiet_NaN();
-    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none, none, 0, 0});
-    for (std::size_t p = 0; p < lists_.size(); ++p) {
-      // Each list's points are a block of their own: asked for ahead, their
-      // reads overlap instead of waiting one after the other.
-      if (p + 8 < lists_.size() && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
-      Joining& s = state_[p];
-      s.count = lists_[p].Count();
-      s.capacity = lists_[p].Capacity();
-      s.first = static_cast<std::uint32_t>(2 * p);
-      s.last = static_cast<std::uint32_t>(2 * p + 1);
-      s.node = static_cast<std::uint32_t>(p);
-      if (s.count == 0) continue;
-      for (const std::uint32_t e : {s.first, s.last}) {
-        holder_[e] = static_cast<std::uint32_t>(p);
-        const TUnPoint3D& end = EndPoint(e);
-        at[e] = EndpointIndex::Position{end.x, end.y, end.z, 0, 0};
+    const std::size_t m = lists_.size();
+    EndpointIndex::Positions at(m * 2);
+    detail::ForRanges(m, [&](std::size_t from, std::size_t to) {
+      for (std::size_t p = from; p < to; ++p) {
+        // Each list's points are a block of their own: asked for ahead,
+        // their reads overlap instead of waiting one after the other.
+        if (p + 8 < to && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
+        Joining& s = state_[p];
+        s.count = lists_[p].Count();
+        s.capacity = lists_[p].Capacity();
+        s.first = static_cast<std::uint32_t>(2 * p);
+        s.last = static_cast<std::uint32_t>(2 * p + 1);
+        s.node = static_cast<std::uint32_t>(p);
+        s.reversed = false;
+        for (const std::uint32_t e : {s.first, s.last}) {
+          if (s.count == 0) {
+            holder_[e] = EndpointGrid::kNone;
+            at[e] = EndpointIndex::Position{none, none, none, 0, 0};
+            continue;
+          }
+          holder_[e] = static_cast<std::uint32_t>(p);
+          const TUnPoint3D& end = EndPoint(e);
+          at[e] = EndpointIndex::Position{end.x, end.y, end.z, 0, 0};
+        }
       }
-    }
+    });
     return EndpointIndex(std::move(at), kTol, kTol);
   }
 
@@ -238,7 +248,7 @@ class Joiner {
     } else {
       holder_[B.last] = EndpointGrid::kNone;
     }
-    B = Joining{};
+    B = Joining{0, 0, 0, 0, 0, false};
   }
 
   // The points of a node, read forwards or backwards, into `out`. Each
@@ -281,8 +291,8 @@ class Joiner {
   }
 
   PolylineList& lists_;
-  platform::LargeVector<Joining> state_;
-  platform::LargeVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
+  detail::UnsetVector<Joining> state_;
+  detail::UnsetVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
   platform::LargeVector<JoinNode> nodes_;
   EndpointIndex ends_;  // last: filed from the lists and the states
 };
