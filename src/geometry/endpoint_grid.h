@@ -323,6 +323,11 @@ void FaultIn(std::span<T> items) {
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
+  // From this many entries the work is shared. Below it the arrays mostly
+  // stay in the caches, where threads writing into the same buckets slow
+  // each other down more than they help; above it the scattered reads and
+  // writes wait on memory, and threads overlap the waits.
+  static constexpr std::size_t kSharedFrom = std::size_t{1} << 20;
 
   struct Position {
     double x;
@@ -480,7 +485,7 @@ class EndpointIndex {
     bucketShift_ = 64 - bits;
     const std::size_t buckets = std::size_t{1} << bits;
     start_.assign(buckets + 1, 0);
-    const bool shared = PassThreads(n) > 1;
+    const bool shared = n >= kSharedFrom && PassThreads(n) > 1;
     if (shared) {
       ForRanges(n, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
@@ -509,13 +514,12 @@ class EndpointIndex {
         for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
       }
     }
-    FindMeetings(bits, buckets);
+    FindMeetings(bits, buckets, shared);
   }
 
   // Within each run, every point against the points filed there. Shared
   // out, the runs go in blocks whose findings are joined in block order.
-  void FindMeetings(int bits, std::size_t buckets) {
-    const bool shared = PassThreads(filed_.size()) > 1;
+  void FindMeetings(int bits, std::size_t buckets, bool shared) {
     const std::size_t blocks = shared ? 64 : 1;
     const std::size_t perBlock = (buckets + blocks - 1) / blocks;
     const auto search = [&](std::size_t block, UnsetVector<Meeting>& found) {

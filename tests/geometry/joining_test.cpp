@@ -86,10 +86,11 @@ PolylineList MixedLineWork(std::mt19937_64& rng, int pieces) {
   return out;
 }
 
+// Over 2^19 polylines (2^20 ends) the work is shared; below, it is not.
 TEST(JoinPolylinesShared, LargeRunsJoinAsTheDequeFormDoes) {
-  for (const unsigned seed : {3u, 11u}) {
+  for (const auto& [seed, pieces] : {std::pair{3u, 560'000}, std::pair{11u, 90'000}}) {
     std::mt19937_64 rng(seed);
-    PolylineList lists = MixedLineWork(rng, 160'000);
+    PolylineList lists = MixedLineWork(rng, pieces);
     PolylineList copy = lists;
     SCOPED_TRACE("seed " + std::to_string(seed));
     const PolylineList expected = oracles::JoinPolylinesDeque(std::move(copy));
