@@ -50,14 +50,21 @@ void CheckSize(std::size_t n, const char* what) {
 // list would have, the original ends that are its ends now, and the joins
 // it took part in as a node of a tree: a leaf is an original list, read
 // forwards or backwards; a join node holds its two sides, the second
-// without its first point.
+// without its first point. Leaves are numbered by place, join nodes from
+// the number of lists on.
 struct Joining {
   std::int32_t count;
   std::int32_t capacity;
   std::uint32_t first;  // ends, numbered 2s and 2s + 1 for the list in place s
   std::uint32_t last;
-  std::uint32_t node;   // the list itself while it took in no other
+  std::uint32_t node;   // its own place while it took in no other
   bool reversed;        // the node is to be read backwards
+};
+
+// An original list as a leaf: where its points are.
+struct Leaf {
+  const TUnPoint3D* points;
+  std::int32_t count;
 };
 
 struct JoinNode {
@@ -128,6 +135,7 @@ class Joiner {
       : lists_(lists),
         placeOf_(lists.size()),
         state_(lists.size()),
+        leaves_(lists.size()),
         holder_(lists.size() * 2),
         ends_(FileEnds()) {}
 
@@ -175,29 +183,41 @@ class Joiner {
     }
   }
 
-  // Gives the joined polylines their points and returns those left.
+  // Gives the joined polylines their points and returns those left. Each
+  // polyline left is written from the points of lists that no other takes
+  // in, so large runs write them side by side.
   PolylineList Finish() {
-    PolylineList result;
-    std::size_t left = 0;
-    for (const Joining& s : state_) left += s.count > 0 ? 1 : 0;
-    result.reserve(left);
-    std::vector<TUnPoint3D> points;
     const std::size_t m = lists_.size();
-    for (std::size_t p = 0; p < m; ++p) {
-      if (p + 8 < m) __builtin_prefetch(&state_[placeOf_[p + 8]]);
-      Joining& s = state_[placeOf_[p]];
-      if (s.count == 0) continue;
-      TPointList& list = lists_[p];
-      if (s.node != p) {
-        points.resize(static_cast<std::size_t>(s.count));
-        Write(s.node, s.reversed, points);
-        list.Clear();
-        list.SetCapacity(s.capacity);
-        list.AddPoints(points);
-      } else if (s.reversed) {
-        list.ReverseOrder();
+    std::vector<std::uint8_t> left(m, 0);
+    const auto give = [&](std::size_t from, std::size_t to) {
+      std::vector<TUnPoint3D> points;
+      for (std::size_t p = from; p < to; ++p) {
+        if (p + 8 < to) __builtin_prefetch(&state_[placeOf_[p + 8]]);
+        const std::uint32_t place = placeOf_[p];
+        const Joining& s = state_[place];
+        if (s.count == 0) continue;
+        left[p] = 1;
+        TPointList& list = lists_[p];
+        if (s.node != place) {
+          points.resize(static_cast<std::size_t>(s.count));
+          Write(s.node, s.reversed, points);
+          list.Clear();
+          list.SetCapacity(s.capacity);
+          list.AddPoints(points);
+        } else if (s.reversed) {
+          list.ReverseOrder();
+        }
       }
-      result.push_back(std::move(lists_[p]));
+    };
+    if (2 * m >= EndpointIndex::kSharedFrom) {
+      detail::ForRanges(m, give);
+    } else {
+      give(0, m);
+    }
+    PolylineList result;
+    result.reserve(static_cast<std::size_t>(std::count(left.begin(), left.end(), std::uint8_t{1})));
+    for (std::size_t p = 0; p < m; ++p) {
+      if (left[p]) result.push_back(std::move(lists_[p]));
     }
     return result;
   }
@@ -219,7 +239,7 @@ class Joiner {
       }
     };
     // Ends 2p and 2p + 1 of list p, for now; the first carries the count
-    // and the capacity of the list.
+    // and the capacity of the list, the second where its points are.
     EndpointIndex::Positions at(m * 2);
     forRanges(m, [&](std::size_t from, std::size_t to) {
       for (std::size_t p = from; p < to; ++p) {
@@ -236,8 +256,10 @@ class Joiner {
         }
         const TUnPoint3D& a = list[0];
         const TUnPoint3D& b = list[list.Count() - 1];
+        const auto points = reinterpret_cast<std::uintptr_t>(list.Points().data());
         at[2 * p] = EndpointIndex::Position{a.x, a.y, a.z, count, capacity};
-        at[2 * p + 1] = EndpointIndex::Position{b.x, b.y, b.z, 0, 0};
+        at[2 * p + 1] = EndpointIndex::Position{b.x, b.y, b.z, static_cast<std::uint32_t>(points),
+                                                static_cast<std::uint32_t>(std::uint64_t{points} >> 32)};
       }
     });
     // The places: lists by their first points along the curve, over the
@@ -297,9 +319,14 @@ class Joiner {
         const auto p = static_cast<std::uint32_t>(listAt(place));
         const auto first = static_cast<std::uint32_t>(2 * place);
         EndpointIndex::Position& a = at[first];
+        EndpointIndex::Position& b = at[first + 1];
         placeOf_[p] = static_cast<std::uint32_t>(place);
         state_[place] = Joining{static_cast<std::int32_t>(a.meeting), static_cast<std::int32_t>(a.meetings), first,
-                                first + 1, p, false};
+                                first + 1, static_cast<std::uint32_t>(place), false};
+        const std::uintptr_t points = std::uint64_t{b.meeting} | std::uint64_t{b.meetings} << 32;
+        leaves_[place] = Leaf{reinterpret_cast<const TUnPoint3D*>(points), static_cast<std::int32_t>(a.meeting)};
+        b.meeting = 0;
+        b.meetings = 0;
         const Holder holder = a.meeting > 0 ? Holder{p, static_cast<std::uint32_t>(place)} : kNoHolder;
         holder_[first] = holder;
         holder_[first + 1] = holder;
@@ -340,7 +367,7 @@ class Joiner {
   }
 
   std::int32_t NodeCount(std::uint32_t node) const {
-    return node < lists_.size() ? lists_[node].Count() : nodes_[node - lists_.size()].count;
+    return node < lists_.size() ? leaves_[node].count : nodes_[node - lists_.size()].count;
   }
 
   static void Reverse(Joining& s) {
@@ -390,7 +417,7 @@ class Joiner {
   // backwards it is the same sequence written from the other end. The
   // pieces write disjoint places, so their order does not matter, and the
   // work list stands in for a recursion as deep as the chain of joins.
-  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) {
+  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) const {
     struct Piece {
       std::uint32_t node;
       bool reversed;
@@ -409,7 +436,7 @@ class Joiner {
         w = Piece{w.node, false, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
       }
       if (w.node < m) {
-        const std::span<const TUnPoint3D> pts = lists_[w.node].Points();
+        const TUnPoint3D* pts = leaves_[w.node].points;
         for (std::int64_t i = w.lo; i < w.hi; ++i) out[static_cast<std::size_t>(w.base + w.step * i)] = pts[static_cast<std::size_t>(i)];
         continue;
       }
@@ -425,6 +452,7 @@ class Joiner {
   PolylineList& lists_;
   detail::UnsetVector<std::uint32_t> placeOf_;  // of each list
   detail::UnsetVector<Joining> state_;          // by place
+  detail::UnsetVector<Leaf> leaves_;            // by place
   detail::UnsetVector<Holder> holder_;          // of each end: the polyline it ends now
   platform::LargeVector<JoinNode> nodes_;
   EndpointIndex ends_;  // last: filed from the lists and the states
