@@ -153,16 +153,23 @@ class Joiner {
     std::vector<std::uint32_t> turn(m);
     for (std::uint32_t a = 0; a < m; ++a) turn[a] = a;
     std::vector<std::uint32_t> grew;
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 6;
     while (!turn.empty()) {
       for (std::size_t i = 0; i < turn.size(); ++i) {
         // The turns to come are known: their states, then their ends, are
         // asked for ahead.
-        if (i + 2 * kAhead < turn.size()) __builtin_prefetch(&state_[placeOf_[turn[i + 2 * kAhead]]]);
-        if (i + kAhead < turn.size()) {
-          const Joining& next = state_[placeOf_[turn[i + kAhead]]];
+        if (i + 3 * kAhead < turn.size()) __builtin_prefetch(&state_[placeOf_[turn[i + 3 * kAhead]]]);
+        if (i + 2 * kAhead < turn.size()) {
+          const Joining& next = state_[placeOf_[turn[i + 2 * kAhead]]];
           ends_.Prefetch(next.first);
           ends_.Prefetch(next.last);
+        }
+        if (i + kAhead < turn.size()) {
+          const Joining& next = state_[placeOf_[turn[i + kAhead]]];
+          for (const std::uint32_t e : {next.first, next.last}) {
+            const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
+            if (!meetings.empty() && meetings[0] != EndpointIndex::kCrowded) __builtin_prefetch(&holder_[meetings[0]]);
+          }
         }
         const std::uint32_t a = turn[i];
         const std::uint32_t placeA = placeOf_[a];
