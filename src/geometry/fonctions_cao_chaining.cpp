@@ -282,17 +282,18 @@ class Joiner {
     }
     const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
     const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+    // An extent too wide or too narrow for doubles overflows to infinity,
+    // or gives 0 * infinity; those only blur the order.
+    const auto quantized = [](double v, double low, double scale) {
+      const double q = (v - low) * scale;
+      return q >= 0.0 ? static_cast<std::uint32_t>(std::min(q, 65535.0)) : 0u;
+    };
     detail::UnsetVector<std::uint64_t> order(m);
     forRanges(m, [&](std::size_t from, std::size_t to) {
       for (std::size_t p = from; p < to; ++p) {
         const EndpointIndex::Position& e = at[2 * p];
         std::uint64_t key = 0xFFFFFFFFu;
-        if (std::isfinite(e.x) && std::isfinite(e.y)) {
-          // Clamped: a scale that overflowed the extent says nothing of the order.
-          const double qx = std::clamp((e.x - x0) * sx, 0.0, 65535.0);
-          const double qy = std::clamp((e.y - y0) * sy, 0.0, 65535.0);
-          key = Interleaved(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy));
-        }
+        if (std::isfinite(e.x) && std::isfinite(e.y)) key = Interleaved(quantized(e.x, x0, sx), quantized(e.y, y0, sy));
         order[p] = key << 32 | p;
       }
     });

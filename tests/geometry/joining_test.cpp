@@ -124,5 +124,25 @@ TEST(JoinPolylinesShared, AShuffledRingOfManyPiecesClosesAsOne) {
   ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(copy)), result);
 }
 
+// The lists are put in an order along the plan from the extent of their
+// ends; an extent wider than doubles reach, or all but nil, must only
+// change that order, never the joins.
+TEST(JoinPolylinesShared, ExtremeExtentsJoinAsTheDequeFormDoes) {
+  const double huge = 1.5e308, tiny = 5e-324;
+  const std::vector<std::vector<TUnPoint3D>> cases = {
+      {{-huge, 0, 0, 0, 0}, {-huge, 1, 0, 0, 0}, {huge, 5, 0, 0, 0}, {-huge, 1, 0, 0, 0}, {3, 3, 0, 0, 0}, {huge, 5, 0, 0, 0}},
+      {{0, 0, 0, 0, 0}, {tiny, tiny, 0, 0, 0}, {tiny, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, tiny, 1, 0, 0}, {tiny, tiny, 2, 0, 0}},
+  };
+  for (const auto& ends : cases) {
+    PolylineList lists;
+    for (std::size_t k = 0; k + 1 < ends.size(); k += 2) AddPiece(lists, {ends[k], ends[k + 1]});
+    for (std::size_t k = 1; k + 1 < ends.size(); k += 2) AddPiece(lists, {ends[k + 1], ends[k]});
+    PolylineList copy = lists;
+    const PolylineList result = JoinPolylines(std::move(lists));
+    ASSERT_LT(result.size(), ends.size() - 1) << "the case should join";
+    ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(copy)), result);
+  }
+}
+
 }  // namespace
 }  // namespace vx::geometry
