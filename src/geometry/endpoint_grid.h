@@ -323,11 +323,15 @@ void FaultIn(std::span<T> items) {
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
-  // From this many entries the work is shared. Below it the arrays mostly
-  // stay in the caches, where threads writing into the same buckets slow
-  // each other down more than they help; above it the scattered reads and
-  // writes wait on memory, and threads overlap the waits.
+  // From this many entries counting and filing are shared. Below it the
+  // arrays mostly stay in the caches, where threads writing into the same
+  // buckets slow each other down more than they help; above it the
+  // scattered reads and writes wait on memory, and threads overlap the
+  // waits.
   static constexpr std::size_t kSharedFrom = std::size_t{1} << 20;
+  // Work whose pieces write places of their own only is shared from far
+  // fewer entries, this many a thread.
+  static constexpr std::size_t kSplitEach = std::size_t{1} << 15;
 
   struct Position {
     double x;
@@ -514,13 +518,13 @@ class EndpointIndex {
         for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
       }
     }
-    FindMeetings(bits, buckets, shared);
+    FindMeetings(bits, buckets, shared, filed_.size() >= 2 * kSplitEach);
   }
 
   // Within each run, every point against the points filed there. Shared
   // out, the runs go in blocks whose findings are joined in block order.
-  void FindMeetings(int bits, std::size_t buckets, bool shared) {
-    const std::size_t blocks = shared ? 64 : 1;
+  void FindMeetings(int bits, std::size_t buckets, bool filedByThreads, bool split) {
+    const std::size_t blocks = split ? 64 : 1;
     const std::size_t perBlock = (buckets + blocks - 1) / blocks;
     const auto search = [&](std::size_t block, UnsetVector<Meeting>& found) {
       const std::size_t firstBucket = std::min(buckets, block * perBlock);
@@ -532,7 +536,7 @@ class EndpointIndex {
           for (std::size_t i = s; i < t; ++i) found.push_back(Meeting{filed_[i].id, kCrowded});
           continue;
         }
-        if (shared) InFilingOrder(s, t);
+        if (filedByThreads) InFilingOrder(s, t);
         for (std::size_t i = s; i < t; ++i) {
           const Filed& a = filed_[i];
           for (std::size_t j = s; j < t; ++j) {
@@ -546,7 +550,7 @@ class EndpointIndex {
       }
     };
     UnsetVector<Meeting> found;
-    if (!shared) {
+    if (!split) {
       search(0, found);
     } else {
       std::vector<UnsetVector<Meeting>> foundIn(blocks);

@@ -36,6 +36,9 @@ using detail::EndpointGrid;
 using detail::EndpointIndex;
 
 constexpr double kTol = 1e-6;
+// From this many lists, the passes over them whose pieces write places of
+// their own only are shared between threads.
+constexpr std::size_t kSplitFrom = detail::EndpointIndex::kSplitEach;
 
 bool Meets(const TUnPoint3D& p, double x, double y) { return EqualTol(p.x, x, kTol) && EqualTol(p.y, y, kTol); }
 
@@ -216,8 +219,8 @@ class Joiner {
         }
       }
     };
-    if (2 * m >= EndpointIndex::kSharedFrom) {
-      detail::ForRanges(m, give);
+    if (m >= kSplitFrom) {
+      detail::ForRanges(m, give, kSplitFrom / 2);
     } else {
       give(0, m);
     }
@@ -237,10 +240,10 @@ class Joiner {
   EndpointIndex FileEnds() {
     const double none = std::numeric_limits<double>::quiet_NaN();
     const std::size_t m = lists_.size();
-    const bool shared = 2 * m >= EndpointIndex::kSharedFrom;
+    const bool shared = m >= kSplitFrom;
     const auto forRanges = [shared](std::size_t n, const auto& work) {
       if (shared) {
-        detail::ForRanges(n, work);
+        detail::ForRanges(n, work, kSplitFrom / 2);
       } else {
         work(std::size_t{0}, n);
       }
