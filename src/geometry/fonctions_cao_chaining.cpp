@@ -272,57 +272,63 @@ class Joiner {
                                                 static_cast<std::uint32_t>(std::uint64_t{points} >> 32)};
       }
     });
-    // The places: lists by their first points along the curve, over the
-    // extent of the finite ones; the others last, in list order.
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    for (std::size_t p = 0; p < m; ++p) {
-      const EndpointIndex::Position& e = at[2 * p];
-      if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
-      x0 = std::min(x0, e.x);
-      x1 = std::max(x1, e.x);
-      y0 = std::min(y0, e.y);
-      y1 = std::max(y1, e.y);
-    }
-    const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
-    const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-    // An extent too wide or too narrow for doubles overflows to infinity,
-    // or gives 0 * infinity; those only blur the order.
-    const auto quantized = [](double v, double low, double scale) {
-      const double q = (v - low) * scale;
-      return q >= 0.0 ? static_cast<std::uint32_t>(std::min(q, 65535.0)) : 0u;
-    };
+    // Below kSplitFrom lists the working arrays mostly stay in the caches,
+    // and the lists keep their own order as places.
     detail::UnsetVector<std::uint64_t> order(m);
-    forRanges(m, [&](std::size_t from, std::size_t to) {
-      for (std::size_t p = from; p < to; ++p) {
-        const EndpointIndex::Position& e = at[2 * p];
-        std::uint64_t key = 0xFFFFFFFFu;
-        if (std::isfinite(e.x) && std::isfinite(e.y)) key = Interleaved(quantized(e.x, x0, sx), quantized(e.y, y0, sy));
-        order[p] = key << 32 | p;
-      }
-    });
-    SortByHighHalf(order);
-    for (std::uint64_t& o : order) o &= 0xFFFFFFFFu;
-    // The ends move to their places along the cycles of the order, in the
-    // same array: a copy would leave the heap a hole as large to hand back.
-    // A place done is marked in the top bit of its entry of the order, which
-    // keeps only the list from here on.
-    constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
     const auto listAt = [&order](std::size_t place) { return static_cast<std::size_t>(order[place] & 0xFFFFFFFFu); };
-    for (std::size_t start = 0; start < m; ++start) {
-      if ((order[start] & kDone) != 0) continue;
-      const EndpointIndex::Position first = at[2 * start], last = at[2 * start + 1];
-      std::size_t place = start;
-      for (;;) {
-        order[place] |= kDone;
-        const std::size_t from = listAt(place);
-        if (from == start) {
-          at[2 * place] = first;
-          at[2 * place + 1] = last;
-          break;
+    if (m < kSplitFrom) {
+      for (std::size_t p = 0; p < m; ++p) order[p] = p;
+    } else {
+      // The places: lists by their first points along the curve, over the
+      // extent of the finite ones; the others last, in list order.
+      double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+      for (std::size_t p = 0; p < m; ++p) {
+        const EndpointIndex::Position& e = at[2 * p];
+        if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+        x0 = std::min(x0, e.x);
+        x1 = std::max(x1, e.x);
+        y0 = std::min(y0, e.y);
+        y1 = std::max(y1, e.y);
+      }
+      const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
+      const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+      // An extent too wide or too narrow for doubles overflows to infinity,
+      // or gives 0 * infinity; those only blur the order.
+      const auto quantized = [](double v, double low, double scale) {
+        const double q = (v - low) * scale;
+        return q >= 0.0 ? static_cast<std::uint32_t>(std::min(q, 65535.0)) : 0u;
+      };
+      forRanges(m, [&](std::size_t from, std::size_t to) {
+        for (std::size_t p = from; p < to; ++p) {
+          const EndpointIndex::Position& e = at[2 * p];
+          std::uint64_t key = 0xFFFFFFFFu;
+          if (std::isfinite(e.x) && std::isfinite(e.y)) key = Interleaved(quantized(e.x, x0, sx), quantized(e.y, y0, sy));
+          order[p] = key << 32 | p;
         }
-        at[2 * place] = at[2 * from];
-        at[2 * place + 1] = at[2 * from + 1];
-        place = from;
+      });
+      SortByHighHalf(order);
+      for (std::uint64_t& o : order) o &= 0xFFFFFFFFu;
+      // The ends move to their places along the cycles of the order, in the
+      // same array: a copy would leave the heap a hole as large to hand back.
+      // A place done is marked in the top bit of its entry of the order, which
+      // keeps only the list from here on.
+      constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
+      for (std::size_t start = 0; start < m; ++start) {
+        if ((order[start] & kDone) != 0) continue;
+        const EndpointIndex::Position first = at[2 * start], last = at[2 * start + 1];
+        std::size_t place = start;
+        for (;;) {
+          order[place] |= kDone;
+          const std::size_t from = listAt(place);
+          if (from == start) {
+            at[2 * place] = first;
+            at[2 * place + 1] = last;
+            break;
+          }
+          at[2 * place] = at[2 * from];
+          at[2 * place + 1] = at[2 * from + 1];
+          place = from;
+        }
       }
     }
     forRanges(m, [&](std::size_t from, std::size_t to) {

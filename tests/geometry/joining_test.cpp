@@ -137,9 +137,11 @@ TEST(JoinPolylinesShared, ExtremeExtentsJoinAsTheDequeFormDoes) {
     PolylineList lists;
     for (std::size_t k = 0; k + 1 < ends.size(); k += 2) AddPiece(lists, {ends[k], ends[k + 1]});
     for (std::size_t k = 1; k + 1 < ends.size(); k += 2) AddPiece(lists, {ends[k + 1], ends[k]});
+    // Enough lists, empty ones, that the working arrays take the plan's order.
+    lists.resize(lists.size() + 40'000);
     PolylineList copy = lists;
     const PolylineList result = JoinPolylines(std::move(lists));
-    ASSERT_LT(result.size(), ends.size() - 1) << "the case should join";
+    ASSERT_LT(result.size(), ends.size() - 1) << "the case should join";  // empty lists are dropped
     ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(copy)), result);
   }
 }
