@@ -11,6 +11,7 @@
 // are keyed by their exact value. Points that are not finite match nothing
 // and are never filed.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/fonctions_cao_internal.h"
 #include "platform/large_pages.h"
 
 namespace vx::geometry::detail {
@@ -264,6 +266,39 @@ class EndpointGrid {
   std::size_t usedSlots_ = 0;
 };
 
+// Working arrays of plain records that are written in full before they are
+// read: growing them leaves the records as they are instead of zeroing
+// them, and FaultIn touches their fresh pages from several threads, since
+// one thread faulting in a few hundred megabytes waits on the kernel longer
+// than it takes to fill them.
+template <class T>
+struct UnsetAllocator : platform::LargePageAllocator<T> {
+  UnsetAllocator() noexcept = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
+template <class T>
+void FaultIn(std::span<T> items) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t bytes = items.size() * sizeof(T);
+  if (bytes < platform::kLargePageThreshold) return;  // from the heap, mostly pages already there
+  char* start = reinterpret_cast<char*>(items.data());
+  ForRanges(bytes / kPage, [start](std::size_t from, std::size_t to) {
+    for (std::size_t page = from; page < to; ++page) static_cast<volatile char*>(start)[page * kPage] = 0;
+  }, 1024);
+}
+
 // The ends of a run that files every point once and then only asks which
 // filed points meet one of them (joining polylines): the same cells and the
 // same answers as EndpointGrid, built in one go. Placing points one by one
@@ -280,22 +315,38 @@ class EndpointGrid {
 // spread over memory. Where a run is crowded (a node where a great many
 // lines end) its points keep no list, so that the lists stay as small as
 // the input; they are answered from the cells.
+//
+// Large runs share the counting, the sorting and the search for meetings
+// between threads. The records of a bucket may then land in any order; each
+// run is put back in the order of its points before it is read, so the
+// index comes out the same with any number of threads.
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
+  // From this many entries counting and filing are shared. Below it the
+  // arrays mostly stay in the caches, where threads writing into the same
+  // buckets slow each other down more than they help; above it the
+  // scattered reads and writes wait on memory, and threads overlap the
+  // waits.
+  static constexpr std::size_t kSharedFrom = std::size_t{1} << 20;
+  // Work whose pieces write places of their own only is shared from far
+  // fewer entries, this many a thread.
+  static constexpr std::size_t kSplitEach = std::size_t{1} << 15;
 
   struct Position {
     double x;
     double y;
-    double z;                    // carried along for the caller
-    std::uint32_t meeting = 0;   // the only one that meets it, or where its list starts in meetings_
-    std::uint32_t meetings = 0;  // how many
+    double z;                // carried along for the caller
+    std::uint32_t meeting;   // the only one that meets it, or where its list starts in meetings_
+    std::uint32_t meetings;  // how many
   };
+  using Positions = UnsetVector<Position>;
 
-  // Entry k is at positions[k]; those with a coordinate that is not finite
-  // match nothing and are not filed. Two entries meet when both their
-  // coordinates differ by at most `tolerance` (at most `reach`).
-  EndpointIndex(platform::LargeVector<Position> positions, double reach, double tolerance)
+  // Entry k is at positions[k] (meeting and meetings 0); those with a
+  // coordinate that is not finite match nothing and are not filed. Two
+  // entries meet when both their coordinates differ by at most `tolerance`
+  // (at most `reach`).
+  EndpointIndex(Positions positions, double reach, double tolerance)
       : ends_(std::move(positions)), reachInCells_(EndCells::ReachInCells(reach)), tolerance_(tolerance) {
     Build();
   }
@@ -313,6 +364,9 @@ class EndpointIndex {
     return {meetings_.data() + e.meeting, e.meetings};
   }
 
+  // Where the answer for entry `id` lies, asked for ahead of Meetings.
+  void Prefetch(std::uint32_t id) const { __builtin_prefetch(&ends_[id]); }
+
   // visit(entry, x, y) for every filed entry in the cells that can hold a
   // point within reach of entry `id`; the caller applies the exact test.
   template <class Visit>
@@ -324,15 +378,11 @@ class EndpointIndex {
     const std::uint8_t flags = EndCells::Flags(rx.exact, ry.exact);
     for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx) {
       for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy) {
-        const std::uint64_t h = EndCells::Hash(cx, cy, flags);
-        const auto bucket = static_cast<std::size_t>(h >> bucketShift_);
+        const Cell cell{cx, cy, flags};
+        const auto bucket = static_cast<std::size_t>(HashOf(cell) >> bucketShift_);
         for (std::uint32_t k = start_[bucket], end = start_[bucket + 1]; k < end; ++k) {
           const Filed& f = filed_[k];
-          if (f.hash != h || !f.home) continue;
-          // Equal hashes all but always mean the same cell; the keys say.
-          const EndCells::AxisKey kx = EndCells::KeyOf(f.x);
-          const EndCells::AxisKey ky = EndCells::KeyOf(f.y);
-          if (kx.key == cx && ky.key == cy && EndCells::Flags(kx.exact, ky.exact) == flags) visit(f.id, f.x, f.y);
+          if (f.where == kHome && CellOf(f) == cell) visit(f.id, f.x, f.y);
         }
       }
     }
@@ -341,27 +391,51 @@ class EndpointIndex {
  private:
   // Above this many points in a run, its points are crowded.
   static constexpr std::uint32_t kMostInRun = 16;
+  // Filed::where of a point in the cell it is filed in; otherwise the
+  // offsets of the cell from that one, each biased by kBias in 4 bits (a
+  // query reaches at most three cells out, near 2^35 where the rounding
+  // slack is widest).
+  static constexpr std::uint32_t kHome = 0x100;
+  static constexpr std::int64_t kBias = 8;
 
+  struct Cell {
+    std::int64_t kx;
+    std::int64_t ky;
+    std::uint8_t flags;
+    bool operator==(const Cell&) const = default;
+  };
   struct Filed {
     double x;
     double y;
-    std::uint64_t hash;  // of the cell; its high bits are the bucket
     std::uint32_t id;
-    std::uint32_t home;  // 1: the cell the point is filed in; 0: one its query looks at
+    std::uint32_t where;  // kHome, or the offsets of the cell it is sorted in for the queries
   };
   struct Meeting {
     std::uint32_t id;
     std::uint32_t other;
   };
 
+  static std::uint64_t HashOf(const Cell& c) { return EndCells::Hash(c.kx, c.ky, c.flags); }
+
+  // The cell a record is sorted under.
+  static Cell CellOf(const Filed& f) {
+    const EndCells::AxisKey kx = EndCells::KeyOf(f.x);
+    const EndCells::AxisKey ky = EndCells::KeyOf(f.y);
+    if (f.where == kHome) return Cell{kx.key, ky.key, EndCells::Flags(kx.exact, ky.exact)};
+    const std::int64_t dx = static_cast<std::int64_t>(f.where & 15) - kBias;
+    const std::int64_t dy = static_cast<std::int64_t>((f.where >> 4) & 15) - kBias;
+    return Cell{kx.key + dx, ky.key + dy, EndCells::Flags(kx.exact, ky.exact)};
+  }
+
   // Least significant digit first, 11 bits a pass: the counts stay in the
   // first-level cache and the scatter writes to 2048 places at a time.
   // Sorts the meetings found run by run into lists by point.
   template <class T, class Key>
-  static void RadixSort(platform::LargeVector<T>& items, int lowBit, int highBit, Key key) {
+  static void RadixSort(UnsetVector<T>& items, int lowBit, int highBit, Key key) {
     constexpr int kDigit = 11;
     constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigit) - 1;
-    platform::LargeVector<T> other(items.size());
+    UnsetVector<T> other(items.size());
+    FaultIn(std::span<T>(other));
     std::vector<std::uint32_t> count(std::size_t{1} << kDigit);
     for (int shift = lowBit; shift < highBit; shift += kDigit) {
       std::fill(count.begin(), count.end(), 0u);
@@ -383,8 +457,8 @@ class EndpointIndex {
     return bits;
   }
 
-  // visit(record) for each record of entry k: the cell it is filed in, then
-  // the other cells its query looks at.
+  // visit(bucket, record) for each record of entry k: the cell it is filed
+  // in, then the other cells its query looks at.
   template <class Visit>
   void RecordsOf(std::size_t k, Visit visit) const {
     const Position& p = ends_[k];
@@ -392,14 +466,16 @@ class EndpointIndex {
     const EndCells::AxisKey kx = EndCells::KeyOf(p.x);
     const EndCells::AxisKey ky = EndCells::KeyOf(p.y);
     const auto id = static_cast<std::uint32_t>(k);
-    visit(Filed{p.x, p.y, EndCells::Hash(kx.key, ky.key, EndCells::Flags(kx.exact, ky.exact)), id, 1});
+    const std::uint8_t flags = EndCells::Flags(kx.exact, ky.exact);
+    visit(HashOf(Cell{kx.key, ky.key, flags}) >> bucketShift_, Filed{p.x, p.y, id, kHome});
     const EndCells::AxisRange rx = EndCells::RangeOf(p.x, reachInCells_);
     const EndCells::AxisRange ry = EndCells::RangeOf(p.y, reachInCells_);
     if (rx.lo == rx.hi && ry.lo == ry.hi) return;
-    const std::uint8_t flags = EndCells::Flags(rx.exact, ry.exact);
     for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx) {
       for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy) {
-        if (cx != kx.key || cy != ky.key) visit(Filed{p.x, p.y, EndCells::Hash(cx, cy, flags), id, 0});
+        if (cx == kx.key && cy == ky.key) continue;
+        const auto where = static_cast<std::uint32_t>((cx - kx.key + kBias) | ((cy - ky.key + kBias) << 4));
+        visit(HashOf(Cell{cx, cy, flags}) >> bucketShift_, Filed{p.x, p.y, id, where});
       }
     }
   }
@@ -413,41 +489,81 @@ class EndpointIndex {
     bucketShift_ = 64 - bits;
     const std::size_t buckets = std::size_t{1} << bits;
     start_.assign(buckets + 1, 0);
-    for (std::size_t k = 0; k < n; ++k) {
-      RecordsOf(k, [&](const Filed& f) { ++start_[(f.hash >> bucketShift_) + 1]; });
+    const bool shared = n >= kSharedFrom && PassThreads(n) > 1;
+    if (shared) {
+      ForRanges(n, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          RecordsOf(k, [&](std::uint64_t b, const Filed&) {
+            std::atomic_ref<std::uint32_t>(start_[b + 1]).fetch_add(1, std::memory_order_relaxed);
+          });
+        }
+      });
+    } else {
+      for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++start_[b + 1]; });
     }
     for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
     filed_.resize(start_[buckets]);
+    FaultIn(std::span<Filed>(filed_));
     {
-      platform::LargeVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-      for (std::size_t k = 0; k < n; ++k) {
-        RecordsOf(k, [&](const Filed& f) { filed_[fill[f.hash >> bucketShift_]++] = f; });
+      UnsetVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+      if (shared) {
+        ForRanges(n, [&](std::size_t from, std::size_t to) {
+          for (std::size_t k = from; k < to; ++k) {
+            RecordsOf(k, [&](std::uint64_t b, const Filed& f) {
+              filed_[std::atomic_ref<std::uint32_t>(fill[b]).fetch_add(1, std::memory_order_relaxed)] = f;
+            });
+          }
+        });
+      } else {
+        for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
       }
     }
-    FindMeetings(bits);
+    FindMeetings(bits, buckets, shared, filed_.size() >= 2 * kSplitEach);
   }
 
-  // Within each run, every point against the points filed there.
-  void FindMeetings(int bits) {
-    platform::LargeVector<Meeting> found;
-    found.reserve(filed_.size());
-    for (std::size_t s = 0; s < filed_.size();) {
-      const std::uint64_t bucket = filed_[s].hash >> bucketShift_;
-      std::size_t t = s + 1;
-      while (t < filed_.size() && (filed_[t].hash >> bucketShift_) == bucket) ++t;
-      if (t - s > kMostInRun) {
-        for (std::size_t i = s; i < t; ++i) found.push_back(Meeting{filed_[i].id, kCrowded});
-      } else {
+  // Within each run, every point against the points filed there. Shared
+  // out, the runs go in blocks whose findings are joined in block order.
+  void FindMeetings(int bits, std::size_t buckets, bool filedByThreads, bool split) {
+    const std::size_t blocks = split ? 64 : 1;
+    const std::size_t perBlock = (buckets + blocks - 1) / blocks;
+    const auto search = [&](std::size_t block, UnsetVector<Meeting>& found) {
+      const std::size_t firstBucket = std::min(buckets, block * perBlock);
+      const std::size_t lastBucket = std::min(buckets, firstBucket + perBlock);
+      found.reserve(found.size() + (start_[lastBucket] - start_[firstBucket]));
+      for (std::size_t bucket = firstBucket; bucket < lastBucket; ++bucket) {
+        const std::size_t s = start_[bucket], t = start_[bucket + 1];
+        if (t - s > kMostInRun) {
+          for (std::size_t i = s; i < t; ++i) found.push_back(Meeting{filed_[i].id, kCrowded});
+          continue;
+        }
+        if (filedByThreads) InFilingOrder(s, t);
         for (std::size_t i = s; i < t; ++i) {
           const Filed& a = filed_[i];
           for (std::size_t j = s; j < t; ++j) {
             const Filed& b = filed_[j];
-            if (!b.home || b.hash != a.hash || b.id == a.id || !EqualTol(a.x, b.x) || !EqualTol(a.y, b.y)) continue;
-            if (InQueryOf(a, b)) found.push_back(Meeting{a.id, b.id});
+            if (b.where != kHome || b.id == a.id || !EqualTol(a.x, b.x) || !EqualTol(a.y, b.y)) continue;
+            // Sorted under b's own cell: each pair is found in one run, and
+            // the cells a's query looks at are those it is sorted under.
+            if (CellOf(a) == CellOf(b)) found.push_back(Meeting{a.id, b.id});
           }
         }
       }
-      s = t;
+    };
+    UnsetVector<Meeting> found;
+    if (!split) {
+      search(0, found);
+    } else {
+      std::vector<UnsetVector<Meeting>> foundIn(blocks);
+      ForRanges(blocks, [&](std::size_t from, std::size_t to) {
+        for (std::size_t block = from; block < to; ++block) search(block, foundIn[block]);
+      }, 1);
+      std::size_t total = 0;
+      for (const UnsetVector<Meeting>& f : foundIn) total += f.size();
+      found.reserve(total);
+      for (UnsetVector<Meeting>& f : foundIn) {
+        found.insert(found.end(), f.begin(), f.end());
+        UnsetVector<Meeting>().swap(f);
+      }
     }
     RadixSort(found, 0, bits, [](const Meeting& m) { return std::uint64_t{m.id}; });
     meetings_.reserve(found.size() / 8);
@@ -472,29 +588,34 @@ class EndpointIndex {
     }
   }
 
+  // The records of a run filed by several threads, put in the order one
+  // thread files them: by point, and a point's own cell before the others
+  // in the order RecordsOf gives them. A run holds a handful.
+  void InFilingOrder(std::size_t s, std::size_t t) {
+    const auto rank = [](const Filed& f) {
+      return std::uint64_t{f.id} << 9 | (f.where == kHome ? 0 : 1 + ((f.where & 15) << 4 | (f.where >> 4 & 15)));
+    };
+    for (std::size_t i = s + 1; i < t; ++i) {
+      const Filed f = filed_[i];
+      const std::uint64_t r = rank(f);
+      std::size_t j = i;
+      for (; j > s && rank(filed_[j - 1]) > r; --j) filed_[j] = filed_[j - 1];
+      filed_[j] = f;
+    }
+  }
+
   bool EqualTol(double a, double b) const {
     const double d = a - b;
     return (d < 0 ? -d : d) <= tolerance_;
   }
 
-  // Whether the cell b is filed in is one that a's query looks at (so all
-  // but always, for a record that shares the hash of b's cell).
-  bool InQueryOf(const Filed& a, const Filed& b) const {
-    const EndCells::AxisRange rx = EndCells::RangeOf(a.x, reachInCells_);
-    const EndCells::AxisRange ry = EndCells::RangeOf(a.y, reachInCells_);
-    const EndCells::AxisKey kx = EndCells::KeyOf(b.x);
-    const EndCells::AxisKey ky = EndCells::KeyOf(b.y);
-    return rx.lo <= kx.key && kx.key <= rx.hi && ry.lo <= ky.key && ky.key <= ry.hi &&
-           EndCells::Flags(rx.exact, ry.exact) == EndCells::Flags(kx.exact, ky.exact);
-  }
-
-  platform::LargeVector<Position> ends_;
+  Positions ends_;
   double reachInCells_;
   double tolerance_;
   int bucketShift_ = 60;
-  platform::LargeVector<Filed> filed_;
+  UnsetVector<Filed> filed_;
   platform::LargeVector<std::uint32_t> start_;  // bucket b: filed_[start_[b], start_[b + 1])
-  platform::LargeVector<std::uint32_t> meetings_;  // the lists of those that meet more than one
+  std::vector<std::uint32_t> meetings_;         // the lists of those that meet more than one
 };
 
 }  // namespace vx::geometry::detail

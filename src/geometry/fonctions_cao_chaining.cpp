@@ -18,11 +18,13 @@
 // end, at its final size. The capacities the lists would have had are
 // tracked alongside and given back to them.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "geometry/endpoint_grid.h"
 #include "geometry/fonctions_cao.h"
+#include "geometry/fonctions_cao_internal.h"
 #include "platform/engine_error.h"
 #include "platform/large_pages.h"
 
@@ -34,6 +36,9 @@ using detail::EndpointGrid;
 using detail::EndpointIndex;
 
 constexpr double kTol = 1e-6;
+// From this many lists, the passes over them whose pieces write places of
+// their own only are shared between threads.
+constexpr std::size_t kSplitFrom = detail::EndpointIndex::kSplitEach;
 
 bool Meets(const TUnPoint3D& p, double x, double y) { return EqualTol(p.x, x, kTol) && EqualTol(p.y, y, kTol); }
 
@@ -48,14 +53,21 @@ void CheckSize(std::size_t n, const char* what) {
 // list would have, the original ends that are its ends now, and the joins
 // it took part in as a node of a tree: a leaf is an original list, read
 // forwards or backwards; a join node holds its two sides, the second
-// without its first point.
+// without its first point. Leaves are numbered by place, join nodes from
+// the number of lists on.
 struct Joining {
-  std::int32_t count = 0;
-  std::int32_t capacity = 0;
-  std::uint32_t first = 0;  // ends, numbered 2p and 2p + 1 for list p
-  std::uint32_t last = 0;
-  std::uint32_t node = 0;   // p itself while it took in no other
-  bool reversed = false;    // the node is to be read backwards
+  std::int32_t count;
+  std::int32_t capacity;
+  std::uint32_t first;  // ends, numbered 2s and 2s + 1 for the list in place s
+  std::uint32_t last;
+  std::uint32_t node;   // its own place while it took in no other
+  bool reversed;        // the node is to be read backwards
+};
+
+// An original list as a leaf: where its points are.
+struct Leaf {
+  const TUnPoint3D* points;
+  std::int32_t count;
 };
 
 struct JoinNode {
@@ -66,16 +78,69 @@ struct JoinNode {
   bool rightReversed;
 };
 
+// The polyline that holds an end now: its number in the list, which decides
+// the order of the joins, and its place in the working arrays.
+struct Holder {
+  std::uint32_t list;
+  std::uint32_t place;
+};
+constexpr Holder kNoHolder{EndpointGrid::kNone, EndpointGrid::kNone};
+
+// Sorts keys in their high 32 bits, least significant digit first, 11 bits
+// a pass; records of equal keys keep their order.
+void SortByHighHalf(detail::UnsetVector<std::uint64_t>& items) {
+  constexpr int kDigit = 11;
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigit) - 1;
+  detail::UnsetVector<std::uint64_t> other(items.size());
+  std::vector<std::uint32_t> count(std::size_t{1} << kDigit);
+  for (int shift = 32; shift < 64; shift += kDigit) {
+    std::fill(count.begin(), count.end(), 0u);
+    for (const std::uint64_t t : items) ++count[(t >> shift) & kMask];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : count) {
+      const std::uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const std::uint64_t t : items) other[count[(t >> shift) & kMask]++] = t;
+    items.swap(other);
+  }
+}
+
+// 16 bits of each of x and y, interleaved.
+std::uint32_t Interleaved(std::uint32_t x, std::uint32_t y) {
+  const auto spread = [](std::uint32_t v) {
+    v &= 0xFFFF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    v = (v | (v << 1)) & 0x55555555;
+    return v;
+  };
+  return spread(x) | (spread(y) << 1);
+}
+
 // Every end of every polyline at any moment is an end of one of the lists
 // given: joining only consumes ends and passes the far ends on. So the ends
 // are filed once, in a grid that never changes, and a table says which
 // polyline, if any, holds each of them as an end now. A join then writes
 // four entries of that table and one node; the points move once, at the
 // end, into lists sized for them.
+//
+// A chain of joins goes from a polyline to the ones that meet it, which lie
+// near it in the plan but anywhere in the list. The working arrays hold the
+// lists in the order of their first points along a curve that fills the
+// plan, so that a chain reads places near each other; the numbers of the
+// lists still decide everything.
 class Joiner {
  public:
   explicit Joiner(PolylineList& lists)
-      : lists_(lists), state_(lists.size()), holder_(lists.size() * 2, EndpointGrid::kNone), ends_(FileEnds()) {}
+      : lists_(lists),
+        placeOf_(lists.size()),
+        state_(lists.size()),
+        leaves_(lists.size()),
+        holder_(lists.size() * 2),
+        ends_(FileEnds()) {}
 
   // The plain scan runs whole passes until one makes no join. A polyline
   // that did not grow in its turn of a pass finds nothing in the next one:
@@ -87,20 +152,39 @@ class Joiner {
   // order, and the passes end when none grew.
   void Run() {
     const auto m = static_cast<std::uint32_t>(lists_.size());
+    nodes_.reserve(m);
     std::vector<std::uint32_t> turn(m);
     for (std::uint32_t a = 0; a < m; ++a) turn[a] = a;
     std::vector<std::uint32_t> grew;
+    constexpr std::size_t kAhead = 6;
     while (!turn.empty()) {
-      for (const std::uint32_t a : turn) {
-        Joining& A = state_[a];
+      for (std::size_t i = 0; i < turn.size(); ++i) {
+        // The turns to come are known: their states, then their ends, are
+        // asked for ahead.
+        if (i + 3 * kAhead < turn.size()) __builtin_prefetch(&state_[placeOf_[turn[i + 3 * kAhead]]]);
+        if (i + 2 * kAhead < turn.size()) {
+          const Joining& next = state_[placeOf_[turn[i + 2 * kAhead]]];
+          ends_.Prefetch(next.first);
+          ends_.Prefetch(next.last);
+        }
+        if (i + kAhead < turn.size()) {
+          const Joining& next = state_[placeOf_[turn[i + kAhead]]];
+          for (const std::uint32_t e : {next.first, next.last}) {
+            const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
+            if (!meetings.empty() && meetings[0] != EndpointIndex::kCrowded) __builtin_prefetch(&holder_[meetings[0]]);
+          }
+        }
+        const std::uint32_t a = turn[i];
+        const std::uint32_t placeA = placeOf_[a];
+        Joining& A = state_[placeA];
         if (A.count == 0 || Closed(A)) continue;
         std::uint32_t after = a;
         for (;;) {
-          std::uint32_t b = FirstMeeting(A.first, after, EndpointGrid::kNone);
+          Holder b = FirstMeeting(A.first, after, kNoHolder);
           b = FirstMeeting(A.last, after, b);
-          if (b == EndpointGrid::kNone) break;
-          Join(a, b);
-          after = b;
+          if (b.list == EndpointGrid::kNone) break;
+          Join(Holder{a, placeA}, b);
+          after = b.list;
         }
         if (after != a) grew.push_back(a);
       }
@@ -109,74 +193,184 @@ class Joiner {
     }
   }
 
-  // Gives the joined polylines their points and returns those left.
+  // Gives the joined polylines their points and returns those left. Each
+  // polyline left is written from the points of lists that no other takes
+  // in, so large runs write them side by side.
   PolylineList Finish() {
-    PolylineList result;
-    std::size_t left = 0;
-    for (const Joining& s : state_) left += s.count > 0 ? 1 : 0;
-    result.reserve(left);
-    std::vector<TUnPoint3D> points;
-    for (std::size_t p = 0; p < lists_.size(); ++p) {
-      Joining& s = state_[p];
-      if (s.count == 0) continue;
-      TPointList& list = lists_[p];
-      if (s.node != p) {
-        points.resize(static_cast<std::size_t>(s.count));
-        Write(s.node, s.reversed, points);
-        list.Clear();
-        list.SetCapacity(s.capacity);
-        list.AddPoints(points);
-      } else if (s.reversed) {
-        list.ReverseOrder();
+    const std::size_t m = lists_.size();
+    std::vector<std::uint8_t> left(m, 0);
+    const auto give = [&](std::size_t from, std::size_t to) {
+      std::vector<TUnPoint3D> points;
+      for (std::size_t p = from; p < to; ++p) {
+        if (p + 8 < to) __builtin_prefetch(&state_[placeOf_[p + 8]]);
+        const std::uint32_t place = placeOf_[p];
+        const Joining& s = state_[place];
+        if (s.count == 0) continue;
+        left[p] = 1;
+        TPointList& list = lists_[p];
+        if (s.node != place) {
+          points.resize(static_cast<std::size_t>(s.count));
+          Write(s.node, s.reversed, points);
+          list.Clear();
+          list.SetCapacity(s.capacity);
+          list.AddPoints(points);
+        } else if (s.reversed) {
+          list.ReverseOrder();
+        }
       }
-      result.push_back(std::move(lists_[p]));
+    };
+    if (m >= kSplitFrom) {
+      detail::ForRanges(m, give, kSplitFrom / 2);
+    } else {
+      give(0, m);
+    }
+    PolylineList result;
+    result.reserve(static_cast<std::size_t>(std::count(left.begin(), left.end(), std::uint8_t{1})));
+    for (std::size_t p = 0; p < m; ++p) {
+      if (left[p]) result.push_back(std::move(lists_[p]));
     }
     return result;
   }
 
  private:
-  // Reads the lists once: their states, and the plan positions of the ends
-  // of those that have points (the others' ends are never filed).
+  // Reads the lists once, in list order, into the positions of their ends
+  // (those of lists without points are not finite, and never filed), then
+  // puts them in their places. Each list is read, and each place written,
+  // by one range only, so the ranges may run side by side.
   EndpointIndex FileEnds() {
     const double none = std::numeric_limits<double>::quiet_NaN();
-    platform::LargeVector<EndpointIndex::Position> at(lists_.size() * 2, EndpointIndex::Position{none, none, none, 0, 0});
-    for (std::size_t p = 0; p < lists_.size(); ++p) {
-      // Each list's points are a block of their own: asked for ahead, their
-      // reads overlap instead of waiting one after the other.
-      if (p + 8 < lists_.size() && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
-      Joining& s = state_[p];
-      s.count = lists_[p].Count();
-      s.capacity = lists_[p].Capacity();
-      s.first = static_cast<std::uint32_t>(2 * p);
-      s.last = static_cast<std::uint32_t>(2 * p + 1);
-      s.node = static_cast<std::uint32_t>(p);
-      if (s.count == 0) continue;
-      for (const std::uint32_t e : {s.first, s.last}) {
-        holder_[e] = static_cast<std::uint32_t>(p);
-        const TUnPoint3D& end = EndPoint(e);
-        at[e] = EndpointIndex::Position{end.x, end.y, end.z, 0, 0};
+    const std::size_t m = lists_.size();
+    const bool shared = m >= kSplitFrom;
+    const auto forRanges = [shared](std::size_t n, const auto& work) {
+      if (shared) {
+        detail::ForRanges(n, work, kSplitFrom / 2);
+      } else {
+        work(std::size_t{0}, n);
+      }
+    };
+    // Ends 2p and 2p + 1 of list p, for now; the first carries the count
+    // and the capacity of the list, the second where its points are.
+    EndpointIndex::Positions at(m * 2);
+    forRanges(m, [&](std::size_t from, std::size_t to) {
+      for (std::size_t p = from; p < to; ++p) {
+        // Each list's points are a block of their own: asked for ahead,
+        // their reads overlap instead of waiting one after the other.
+        if (p + 8 < to && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
+        const TPointList& list = lists_[p];
+        const auto count = static_cast<std::uint32_t>(list.Count());
+        const auto capacity = static_cast<std::uint32_t>(list.Capacity());
+        if (count == 0) {
+          at[2 * p] = EndpointIndex::Position{none, none, none, count, capacity};
+          at[2 * p + 1] = EndpointIndex::Position{none, none, none, 0, 0};
+          continue;
+        }
+        const TUnPoint3D& a = list[0];
+        const TUnPoint3D& b = list[list.Count() - 1];
+        const auto points = reinterpret_cast<std::uintptr_t>(list.Points().data());
+        at[2 * p] = EndpointIndex::Position{a.x, a.y, a.z, count, capacity};
+        at[2 * p + 1] = EndpointIndex::Position{b.x, b.y, b.z, static_cast<std::uint32_t>(points),
+                                                static_cast<std::uint32_t>(std::uint64_t{points} >> 32)};
+      }
+    });
+    // Below kSplitFrom lists the working arrays mostly stay in the caches,
+    // and the lists keep their own order as places.
+    detail::UnsetVector<std::uint64_t> order(m);
+    const auto listAt = [&order](std::size_t place) { return static_cast<std::size_t>(order[place] & 0xFFFFFFFFu); };
+    if (m < kSplitFrom) {
+      for (std::size_t p = 0; p < m; ++p) order[p] = p;
+    } else {
+      // The places: lists by their first points along the curve, over the
+      // extent of the finite ones; the others last, in list order.
+      double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+      for (std::size_t p = 0; p < m; ++p) {
+        const EndpointIndex::Position& e = at[2 * p];
+        if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+        x0 = std::min(x0, e.x);
+        x1 = std::max(x1, e.x);
+        y0 = std::min(y0, e.y);
+        y1 = std::max(y1, e.y);
+      }
+      const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
+      const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+      // An extent too wide or too narrow for doubles overflows to infinity,
+      // or gives 0 * infinity; those only blur the order.
+      const auto quantized = [](double v, double low, double scale) {
+        const double q = (v - low) * scale;
+        return q >= 0.0 ? static_cast<std::uint32_t>(std::min(q, 65535.0)) : 0u;
+      };
+      forRanges(m, [&](std::size_t from, std::size_t to) {
+        for (std::size_t p = from; p < to; ++p) {
+          const EndpointIndex::Position& e = at[2 * p];
+          std::uint64_t key = 0xFFFFFFFFu;
+          if (std::isfinite(e.x) && std::isfinite(e.y)) key = Interleaved(quantized(e.x, x0, sx), quantized(e.y, y0, sy));
+          order[p] = key << 32 | p;
+        }
+      });
+      SortByHighHalf(order);
+      for (std::uint64_t& o : order) o &= 0xFFFFFFFFu;
+      // The ends move to their places along the cycles of the order, in the
+      // same array: a copy would leave the heap a hole as large to hand back.
+      // A place done is marked in the top bit of its entry of the order, which
+      // keeps only the list from here on.
+      constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
+      for (std::size_t start = 0; start < m; ++start) {
+        if ((order[start] & kDone) != 0) continue;
+        const EndpointIndex::Position first = at[2 * start], last = at[2 * start + 1];
+        std::size_t place = start;
+        for (;;) {
+          order[place] |= kDone;
+          const std::size_t from = listAt(place);
+          if (from == start) {
+            at[2 * place] = first;
+            at[2 * place + 1] = last;
+            break;
+          }
+          at[2 * place] = at[2 * from];
+          at[2 * place + 1] = at[2 * from + 1];
+          place = from;
+        }
       }
     }
+    forRanges(m, [&](std::size_t from, std::size_t to) {
+      for (std::size_t place = from; place < to; ++place) {
+        const auto p = static_cast<std::uint32_t>(listAt(place));
+        const auto first = static_cast<std::uint32_t>(2 * place);
+        EndpointIndex::Position& a = at[first];
+        EndpointIndex::Position& b = at[first + 1];
+        placeOf_[p] = static_cast<std::uint32_t>(place);
+        state_[place] = Joining{static_cast<std::int32_t>(a.meeting), static_cast<std::int32_t>(a.meetings), first,
+                                first + 1, static_cast<std::uint32_t>(place), false};
+        const std::uintptr_t points = std::uint64_t{b.meeting} | std::uint64_t{b.meetings} << 32;
+        leaves_[place] = Leaf{reinterpret_cast<const TUnPoint3D*>(points), static_cast<std::int32_t>(a.meeting)};
+        b.meeting = 0;
+        b.meetings = 0;
+        const Holder holder = a.meeting > 0 ? Holder{p, static_cast<std::uint32_t>(place)} : kNoHolder;
+        holder_[first] = holder;
+        holder_[first + 1] = holder;
+        a.meeting = 0;
+        a.meetings = 0;
+      }
+    });
     return EndpointIndex(std::move(at), kTol, kTol);
   }
 
-  // The smallest polyline above `after` (and below `best`) holding an end
-  // that meets end e. End e itself is held by the polyline whose turn it is,
-  // which is never above `after`.
-  std::uint32_t FirstMeeting(std::uint32_t e, std::uint32_t after, std::uint32_t best) const {
+  // The holder with the smallest number above `after` (and below `best`)
+  // of an end that meets end e. End e itself is held by the polyline whose
+  // turn it is, which is never above `after`.
+  Holder FirstMeeting(std::uint32_t e, std::uint32_t after, Holder best) const {
     const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
     if (meetings.empty() || meetings[0] != EndpointIndex::kCrowded) {
       for (const std::uint32_t f : meetings) {
-        const std::uint32_t holder = holder_[f];
-        if (holder != EndpointGrid::kNone && holder > after && holder < best) best = holder;
+        const Holder holder = holder_[f];
+        if (holder.list != EndpointGrid::kNone && holder.list > after && holder.list < best.list) best = holder;
       }
       return best;
     }
     const double ex = ends_.X(e), ey = ends_.Y(e);
     ends_.VisitNearEntry(e, [&](std::uint32_t end, double x, double y) {
-      const std::uint32_t holder = holder_[end];
-      if (holder != EndpointGrid::kNone && holder > after && holder < best && EqualTol(ex, x, kTol) &&
-          EqualTol(ey, y, kTol)) {
+      const Holder holder = holder_[end];
+      if (holder.list != EndpointGrid::kNone && holder.list > after && holder.list < best.list &&
+          EqualTol(ex, x, kTol) && EqualTol(ey, y, kTol)) {
         best = holder;
       }
     });
@@ -189,40 +383,32 @@ class Joiner {
            EqualTol(ends_.Z(A.first), ends_.Z(A.last), kTol);
   }
 
-  // End e: the first (e even) or last point of list e / 2. The lists stay as
-  // they were given until Finish.
-  const TUnPoint3D& EndPoint(std::uint32_t e) const {
-    const TPointList& list = lists_[e >> 1];
-    return list[(e & 1) ? list.Count() - 1 : 0];
-  }
-
   std::int32_t NodeCount(std::uint32_t node) const {
-    return node < lists_.size() ? lists_[node].Count() : nodes_[node - lists_.size()].count;
+    return node < lists_.size() ? leaves_[node].count : nodes_[node - lists_.size()].count;
   }
 
-  void Reverse(std::uint32_t p) {
-    Joining& s = state_[p];
+  static void Reverse(Joining& s) {
     s.reversed = !s.reversed;
     std::swap(s.first, s.last);
   }
 
   // B's first point goes, the rest is appended to A, B is emptied.
-  void Join(std::uint32_t a, std::uint32_t b) {
-    Joining& A = state_[a];
-    Joining& B = state_[b];
+  void Join(Holder a, Holder b) {
+    Joining& A = state_[a.place];
+    Joining& B = state_[b.place];
     // The index holds the plan positions of the ends, and has just been
     // read at those of A and at one of B's.
     const auto same = [this](std::uint32_t e, std::uint32_t f) {
       return EqualTol(ends_.X(e), ends_.X(f), kTol) && EqualTol(ends_.Y(e), ends_.Y(f), kTol);
     };
     if (same(A.first, B.first)) {
-      Reverse(a);
+      Reverse(A);
     } else if (same(A.last, B.first)) {
     } else if (same(A.first, B.last)) {
-      Reverse(a);
-      Reverse(b);
+      Reverse(A);
+      Reverse(B);
     } else {
-      Reverse(b);
+      Reverse(B);
     }
     const std::int32_t added = B.count - 1;
     if (A.count + added >= A.capacity) A.capacity = A.count + added;
@@ -230,15 +416,15 @@ class Joiner {
     A.node = static_cast<std::uint32_t>(lists_.size() + nodes_.size() - 1);
     A.reversed = false;
     A.count += added;
-    holder_[B.first] = EndpointGrid::kNone;
+    holder_[B.first] = kNoHolder;
     if (added > 0) {
-      holder_[A.last] = EndpointGrid::kNone;
+      holder_[A.last] = kNoHolder;
       A.last = B.last;
       holder_[A.last] = a;
     } else {
-      holder_[B.last] = EndpointGrid::kNone;
+      holder_[B.last] = kNoHolder;
     }
-    B = Joining{};
+    B = Joining{0, 0, 0, 0, 0, false};
   }
 
   // The points of a node, read forwards or backwards, into `out`. Each
@@ -248,7 +434,7 @@ class Joiner {
   // backwards it is the same sequence written from the other end. The
   // pieces write disjoint places, so their order does not matter, and the
   // work list stands in for a recursion as deep as the chain of joins.
-  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) {
+  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) const {
     struct Piece {
       std::uint32_t node;
       bool reversed;
@@ -267,7 +453,7 @@ class Joiner {
         w = Piece{w.node, false, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
       }
       if (w.node < m) {
-        const std::span<const TUnPoint3D> pts = lists_[w.node].Points();
+        const TUnPoint3D* pts = leaves_[w.node].points;
         for (std::int64_t i = w.lo; i < w.hi; ++i) out[static_cast<std::size_t>(w.base + w.step * i)] = pts[static_cast<std::size_t>(i)];
         continue;
       }
@@ -281,8 +467,10 @@ class Joiner {
   }
 
   PolylineList& lists_;
-  platform::LargeVector<Joining> state_;
-  platform::LargeVector<std::uint32_t> holder_;  // of each end: the polyline it ends now
+  detail::UnsetVector<std::uint32_t> placeOf_;  // of each list
+  detail::UnsetVector<Joining> state_;          // by place
+  detail::UnsetVector<Leaf> leaves_;            // by place
+  detail::UnsetVector<Holder> holder_;          // of each end: the polyline it ends now
   platform::LargeVector<JoinNode> nodes_;
   EndpointIndex ends_;  // last: filed from the lists and the states
 };
