@@ -89,3 +89,49 @@ def test_a_second_run_stops_unless_told_to_replace_or_append(command, run_vexmon
     assert appended.returncode == 0, appended.stderr
     twice = layer_counts(path)
     assert {layer: twice[layer] - before[layer] for layer in drawn} == {layer: 2 * n for layer, n in drawn.items()}
+
+
+def _is_dialog(code):
+    # Dialog codes are multiples of ten below the progress codes, 191 and
+    # 9999; every other code is a step of a command.
+    return (code % 10 == 0 and code < 1000) or code in (191, 9999)
+
+
+# The release steps that free what a dialog loaded (the colouring dialog
+# classes the model; the section dialog computes the section itself, and
+# names the layer only once it has).
+RELEASED = {"colour": 194, "section": 261}
+
+
+@pytest.mark.parametrize("command", sorted(CASES))
+def test_a_refused_run_stops_before_the_engine_computes(command, run_vexmont, store, tmp_path, monkeypatch, capsys):
+    args, settings = CASES[command]
+    for section, values in settings.items():
+        for name, value in values.items():
+            store.write(PRODUCT_KEY + "\\" + section, name, str(value))
+    path = site_doc(tmp_path / "site.dxf")
+    first = run_vexmont(command, path, "--batch", *args)
+    if first.returncode != 0 and "does not have" in first.stderr:
+        pytest.skip(first.stderr.strip())
+    assert first.returncode == 0, first.stderr
+
+    # The second run in this process, with every call to the engine seen.
+    from vexmont_host import cli
+    from vexmont_host.conversations import Session
+
+    codes = []
+    real = Session.lance
+
+    def lance(self, code, what=None):
+        codes.append(int(code))
+        return real(self, code, what)
+
+    monkeypatch.setattr(Session, "lance", lance)
+    monkeypatch.setenv("VEXMONT_UI", "batch")
+    kept = path.read_bytes()
+    assert cli.main([command, str(path), "--batch", *args]) == cli.EXIT_ERROR
+    assert "--replace" in capsys.readouterr().err
+    assert path.read_bytes() == kept
+    # Only the dialogs ran, and the release of what they loaded: no step
+    # that computes.
+    assert codes and all(_is_dialog(c) or c == RELEASED.get(command) for c in codes), codes
