@@ -10,6 +10,9 @@ only and saved once, at the end, when everything has succeeded.
 
 import math
 import os
+import sys
+import threading
+from contextlib import contextmanager
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -19,7 +22,7 @@ from . import Cancelled, EngineFailure, EngineUnavailable, HostError
 from .bulk import add_faces, count_on_layer, face_triangles, read_drawing, save_drawing
 from .drawing import split_layer_list
 from . import progress
-from .messages import engine_text
+from .messages import engine_text, language_file, load_texts
 from .settings import SettingsStore
 from .smoothing import bspline, fit_through, is_closed
 
@@ -67,17 +70,24 @@ class Session:
                 ) from None
         return self._engine
 
-    def lance(self, code, what=None):
+    def lance(self, code, what=None, messages=None):
         """Runs one dialog or step and returns `resultat`; `what` names a
-        step that can last, shown as a stage of the progress."""
+        step that can last, shown as a stage of the progress. A list given
+        as `messages` receives the texts of the messages the engine shows
+        meanwhile in an unattended run, which are then not printed: the
+        caller prints them, or says what they mean."""
         if what is not None:
             with progress.stage(what):
-                return self.lance(code)
+                return self.lance(code, messages=messages)
         import vexmont
 
         eng = self.engine
         try:
-            eng.lance(str(code))
+            if messages is None:
+                eng.lance(str(code))
+            else:
+                with engine_messages(messages):
+                    eng.lance(str(code))
         except vexmont.ComError as e:
             if e.hresult & 0xFFFFFFFF == E_NOTIMPL:
                 raise EngineUnavailable(e.description or f"command {code} is not available in this engine") from None
@@ -86,6 +96,78 @@ class Session:
 
     def text(self, number, fallback):
         return engine_text(self.settings, number, fallback)
+
+
+# How the engine's unattended presenter reports a message shown outside a
+# dialog, one line each on standard error.
+MESSAGE_LINE = b"vexmont: message: "
+
+
+@contextmanager
+def engine_messages(into):
+    """Standard error, at the file level where the engine writes, passes
+    through a pipe for the time of the block: the engine's message lines
+    are kept (their texts appended to `into`), everything else goes on to
+    the terminal as it comes, the progress's partial lines too."""
+    try:
+        sys.stderr.flush()
+        saved = os.dup(2)
+    except (OSError, ValueError, AttributeError):
+        yield into  # no standard error to read: nothing is kept
+        return
+    read_end, write_end = os.pipe()
+    os.dup2(write_end, 2)
+    os.close(write_end)
+    held = []
+
+    def forward():
+        line = b""  # the start of a line that may still be a message
+        passing = False  # the current line is not one: it goes on as it comes
+        while chunk := os.read(read_end, 65536):
+            i = 0
+            while i < len(chunk):
+                nl = chunk.find(b"\n", i)
+                stop = len(chunk) if nl < 0 else nl + 1
+                piece, i = chunk[i:stop], stop
+                if passing:
+                    _write_all(saved, piece)
+                    passing = nl < 0
+                    continue
+                line += piece
+                if line.startswith(MESSAGE_LINE):
+                    if nl >= 0:
+                        held.append(line[len(MESSAGE_LINE):-1])
+                        line = b""
+                elif nl >= 0 or not MESSAGE_LINE.startswith(line):
+                    _write_all(saved, line)
+                    passing, line = nl < 0, b""
+        if line.startswith(MESSAGE_LINE):
+            held.append(line[len(MESSAGE_LINE):])
+        elif line:
+            _write_all(saved, line)
+
+    reader = threading.Thread(target=forward, name="engine-messages", daemon=True)
+    reader.start()
+    try:
+        yield into
+    finally:
+        try:
+            sys.stderr.flush()
+        except (OSError, ValueError):
+            pass
+        os.dup2(saved, 2)  # the pipe's last writer closes: the reader ends
+        # (unless a program the engine started keeps it open: it is left
+        # to read on its own then)
+        reader.join(timeout=5)
+        if not reader.is_alive():
+            os.close(read_end)
+            os.close(saved)
+        into.extend(line.decode("utf-8", "replace").rstrip("\r") for line in held)
+
+
+def _write_all(fd, data):
+    while data:
+        data = data[os.write(fd, data):]
 
 
 def _points_array(*parts):
@@ -395,11 +477,17 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     log = Path(name + "_log.txt")
     before = _stamp(log)
     eng.AXData = [name]
-    count = session.lance(TRI_COMPUTE, "triangulating")
+    shown = []
+    count = session.lance(TRI_COMPUTE, "triangulating", messages=shown)
 
     if count < 0:
-        raise EngineFailure(session.text(MSG_NO_TRIANGLE, "the triangulation failed") + " (engine message 706)")
+        _say_messages(shown[:-1])
+        raise EngineFailure(_refusal(session, shown[-1] if shown else None,
+                                     [points, *(line.points for line in break_lines),
+                                      outline_line.points if outline_line is not None else (), hole_points]))
     if count == 0:
+        # The host says what the last message meant, in its own words.
+        _say_messages(shown[:-1])
         # The log is written once the model is built, before the report.
         written = _stamp(log) not in (None, before)
         if written and s.flag("cbRapport"):
@@ -413,6 +501,7 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             session.text(MSG_TOO_FEW_POINTS, "too few points, or all the points lie on one line")
             + " (engine message 704); the drawing is unchanged"
         )
+    _say_messages(shown)
 
     corners = np.asarray(eng.AXPoints, dtype=np.float64)
     if corners.size != 9 * count:
@@ -442,6 +531,54 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
         left_out=left_out,
         suspicious=len(suspicious),
     )
+
+
+def _say_messages(texts):
+    """The engine's messages as its unattended presenter prints them."""
+    for text in texts:
+        print(MESSAGE_LINE.decode() + text, file=sys.stderr)
+
+
+MSG_COORDINATE_RANGE = 716
+# The largest coordinate the engine triangulates, in absolute value.
+MAX_COORDINATE = 1e9
+
+
+def _message_number(session, text):
+    """The number of the engine's text that reads `text` (None if none does)."""
+    try:
+        texts = load_texts(language_file(session.settings))
+    except (OSError, HostError):
+        return None
+    flat = " ".join(text.split())
+    return next((n for n, t in texts.items() if " ".join(t.split()) == flat), None)
+
+
+def _refusal(session, shown, inputs):
+    """What the host says when step 116 refuses to build the model: the
+    message the engine showed, by its number; without one (the user read it
+    in its window), what the inputs tell of it."""
+    far = _beyond_range(inputs)
+    where = f"; the first point beyond: {far}" if far else ""
+    if shown:
+        number = _message_number(session, shown)
+        tail = f" (engine message {number})" if number else ""
+        return f"{shown}{tail}{where if number == MSG_COORDINATE_RANGE else ''}; the drawing is unchanged"
+    if far:
+        text = session.text(MSG_COORDINATE_RANGE, "some coordinates exceed 1e9 in absolute value")
+        return f"{text} (engine message {MSG_COORDINATE_RANGE}){where}; the drawing is unchanged"
+    return "the engine refused to build the model (see the message it showed); the drawing is unchanged"
+
+
+def _beyond_range(inputs):
+    """The first point of the inputs with a coordinate beyond the engine's
+    range, as text; None when they are all in range."""
+    for part in inputs:
+        pts = np.asarray(part, dtype=np.float64).reshape(-1, 3)
+        bad = np.flatnonzero((np.abs(pts) > MAX_COORDINATE).any(axis=1))
+        if len(bad):
+            return "x {:.10g}, y {:.10g}, z {:.10g}".format(*pts[bad[0]])
+    return None
 
 
 # --- contour lines ----------------------------------------------------------

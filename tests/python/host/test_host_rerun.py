@@ -122,9 +122,9 @@ def test_a_refused_run_stops_before_the_engine_computes(command, run_vexmont, st
     codes = []
     real = Session.lance
 
-    def lance(self, code, what=None):
+    def lance(self, code, *args, **kwargs):
         codes.append(int(code))
-        return real(self, code, what)
+        return real(self, code, *args, **kwargs)
 
     monkeypatch.setattr(Session, "lance", lance)
     monkeypatch.setenv("VEXMONT_UI", "batch")
