@@ -412,10 +412,23 @@ def _choose_ui(args):
     choice, note = ui_choice(batch=args.batch, answers=args.answers)
     if args.answers and not os.path.isfile(args.answers):
         raise HostError(f"{args.answers}: no such answer script")
+    if args.answers:
+        _check_answers(args.answers)
     if note:
         _say("vexmont: " + note)
     # Read by the engine when it first shows a dialog in this process.
     os.environ["VEXMONT_UI"] = choice
+
+
+def _check_answers(path):
+    """An answer script that is no JSON is refused before any dialog opens."""
+    import json
+
+    try:
+        with open(path, encoding="utf-8") as f:
+            json.load(f)
+    except (OSError, UnicodeDecodeError, ValueError) as e:
+        raise HostError(f"{path}: not an answer script ({e}): a JSON list, one entry per dialog, as the README shows") from None
 
 
 def _triangulate(args):

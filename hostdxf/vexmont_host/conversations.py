@@ -82,33 +82,118 @@ class Session:
         import vexmont
 
         eng = self.engine
+        unattended = batch_presenter()
+        heard = []
         try:
-            if messages is None:
-                eng.lance(str(code))
-            else:
-                with engine_messages(messages):
+            if messages is not None and unattended:
+                with engine_messages(heard, (MESSAGE_LINE,)):
                     eng.lance(str(code))
+                messages.extend(line[len(MESSAGE_LINE):] for line in heard)
+            elif is_dialog(code) and unattended:
+                with engine_messages(heard, DIALOG_LINES):
+                    eng.lance(str(code))
+            else:
+                eng.lance(str(code))
         except vexmont.ComError as e:
+            _say_lines(heard)
             if e.hresult & 0xFFFFFFFF == E_NOTIMPL:
                 raise EngineUnavailable(e.description or f"command {code} is not available in this engine") from None
             raise EngineFailure(f"the engine failed at command {code}: {e.description}") from None
-        return eng.resultat
+        result = eng.resultat
+        if messages is None:
+            # Unattended, every dialog is confirmed: one that still ends
+            # otherwise, having said why, was refused, not cancelled.
+            if result != 1 and any(line.startswith(MESSAGE_LINE) or
+                                   (line.startswith(DIALOG_LINE) and line.endswith(REFUSED)) for line in heard):
+                raise DialogRefused(_refused_dialog(code, heard))
+            _say_lines(heard)
+        return result
 
     def text(self, number, fallback):
         return engine_text(self.settings, number, fallback)
 
 
+class DialogRefused(HostError):
+    """An unattended dialog did not accept the choices stored for it."""
+
+
+def is_dialog(code):
+    """Dialog codes are the multiples of ten below the progress codes, 191
+    and 9999; the others are steps."""
+    code = int(code)
+    return (code % 10 == 0 and 0 < code < 1000) or code in (191, 9999)
+
+
+def batch_presenter(environ=os.environ):
+    """Whether the engine's dialogs run unattended, confirmed with their
+    stored choices (its presenter's choice: VEXMONT_UI, else windows where
+    there is a display)."""
+    choice = environ.get("VEXMONT_UI")
+    if choice:
+        return choice == "batch"
+    return not any(environ.get(v) for v in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"))
+
+
 # How the engine's unattended presenter reports a message shown outside a
-# dialog, one line each on standard error.
-MESSAGE_LINE = b"vexmont: message: "
+# dialog, and a dialog it could not confirm with the messages it showed
+# then, one line each on standard error.
+MESSAGE_LINE = "vexmont: message: "
+DIALOG_LINE = "vexmont: the dialog "
+SHOWN_LINE = "vexmont:   message shown: "
+DIALOG_LINES = (MESSAGE_LINE, DIALOG_LINE, SHOWN_LINE)
+REFUSED = ("was cancelled: it stayed open when confirmed", "is disabled")
+
+# The settings section of each dialog, where its stored choices are.
+DIALOG_SECTIONS = {
+    30: "contourmnt", 40: "epurer", 50: "joint3d", 60: "pol2d3d", 70: "verifdessin", 80: "stats", 90: "acis",
+    100: "triangulation", 120: "controlemnt", 130: "pthautbas", 140: "intermnt", 150: "volumes",
+    160: "projection", 170: "cubatures", 180: "courbes", 190: "coloration", 191: "coloration2", 200: "fpentes",
+    210: "cotapentes", 220: "idpoint", 230: "courbes\\cotations", 240: "ecoulement", 250: "inonde",
+    260: "insercoupe", 270: "mailles", 280: "zminmax", 290: "options", 300: "reposition", 310: "exportmnt",
+    9999: "selectionmnt",
+}
+
+
+def _refused_dialog(code, heard):
+    """What the host says of a dialog that its stored choices did not
+    satisfy: the dialog, what it said of them, and where to change them."""
+    dialog = next((line for line in heard if line.startswith(DIALOG_LINE) and line.endswith(REFUSED)), None)
+    if dialog is None:
+        # Stopped before its window opened, with a message of the engine.
+        said = [line[len(MESSAGE_LINE):] for line in heard if line.startswith(MESSAGE_LINE)]
+        return f"{' '.join(said)} The drawing is unchanged."
+    caption = dialog[len(DIALOG_LINE):].split(" (frm", 1)[0].strip().strip('"').strip()
+    said = [line[len(SHOWN_LINE):] for line in heard if line.startswith(SHOWN_LINE)]
+    _say_lines([line for line in heard if line.startswith(MESSAGE_LINE)])
+    why = f" ({' '.join(_quoted(t) for t in said)})" if said else ""
+    section = DIALOG_SECTIONS.get(int(code))
+    if section:
+        import shlex
+
+        section = shlex.quote(section)
+    where = (f'change them with "vexmont settings {section} --set NAME=VALUE" (see them with "vexmont settings '
+             f'{section}"), or ' if section else "")
+    return (f'the dialog "{caption}" does not accept its stored choices{why}: {where}'
+            "run without --batch to answer the dialog in its window; the drawing is unchanged")
+
+
+def _quoted(text):
+    return f'"{text}"'
+
+
+def _say_lines(lines):
+    for line in lines:
+        print(line, file=sys.stderr)
 
 
 @contextmanager
-def engine_messages(into):
+def engine_messages(into, kinds):
     """Standard error, at the file level where the engine writes, passes
-    through a pipe for the time of the block: the engine's message lines
-    are kept (their texts appended to `into`), everything else goes on to
-    the terminal as it comes, the progress's partial lines too."""
+    through a pipe for the time of the block: the lines that start with
+    one of `kinds` are kept (appended to `into`, without their line end),
+    everything else goes on to the terminal as it comes, the progress's
+    partial lines too."""
+    kinds = tuple(k.encode() for k in kinds)
     try:
         sys.stderr.flush()
         saved = os.dup(2)
@@ -120,9 +205,15 @@ def engine_messages(into):
     os.close(write_end)
     held = []
 
+    def kept(line):
+        return line.startswith(kinds)
+
+    def may_be_kept(start):
+        return any(k.startswith(start) for k in kinds)
+
     def forward():
-        line = b""  # the start of a line that may still be a message
-        passing = False  # the current line is not one: it goes on as it comes
+        line = b""  # the start of a line that may still be kept
+        passing = False  # the current line is not kept: it goes on as it comes
         while chunk := os.read(read_end, 65536):
             i = 0
             while i < len(chunk):
@@ -134,15 +225,15 @@ def engine_messages(into):
                     passing = nl < 0
                     continue
                 line += piece
-                if line.startswith(MESSAGE_LINE):
+                if kept(line):
                     if nl >= 0:
-                        held.append(line[len(MESSAGE_LINE):-1])
+                        held.append(line[:-1])
                         line = b""
-                elif nl >= 0 or not MESSAGE_LINE.startswith(line):
+                elif nl >= 0 or not may_be_kept(line):
                     _write_all(saved, line)
                     passing, line = nl < 0, b""
-        if line.startswith(MESSAGE_LINE):
-            held.append(line[len(MESSAGE_LINE):])
+        if kept(line):
+            held.append(line)
         elif line:
             _write_all(saved, line)
 
@@ -153,7 +244,7 @@ def engine_messages(into):
     finally:
         try:
             sys.stderr.flush()
-        except (OSError, ValueError):
+        except (OSError, ValueError, AttributeError):
             pass
         os.dup2(saved, 2)  # the pipe's last writer closes: the reader ends
         # (unless a program the engine started keeps it open: it is left
@@ -310,6 +401,21 @@ def _outline(drawing, handle, layer):
     return None
 
 
+def _report_unknown_layers(session, drawing, layers, what):
+    """A layer filter that found nothing and names layers the drawing does
+    not have (a typing mistake, most often) is said, with the layers there
+    are."""
+    if not layers:
+        return
+    names = [l.name for l in drawing.layers()]
+    known = {n.casefold() for n in names}
+    unknown = [name for name in layers if name != "*" and name.casefold() not in known]
+    if unknown:
+        there = ", ".join(sorted(names, key=str.casefold))
+        session.report(f"the {what} layer filter names layers the drawing does not have: {', '.join(unknown)} "
+                       f"(its layers: {there})")
+
+
 def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=None, output=None, session=None,
                 existing=None, z_range=None, contour_layers=(), max_edge=None):
     """Builds the terrain model of a drawing and draws its triangles.
@@ -366,6 +472,8 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             points = _points_array(drawing.points(layers), drawing.block_points(layers))
         else:
             points = drawing.points(layers)
+        if not len(points):
+            _report_unknown_layers(session, drawing, layers, "point")
         if hole_layer and len(points):
             # The points that mark the holes are no survey points.
             marks = _points_array(drawing.points([hole_layer]), drawing.block_points([hole_layer]))
@@ -401,6 +509,8 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             if p.kind != "3d" and p.layer.casefold() in derived:
                 continue
             break_lines.append(p)
+        if not break_lines:
+            _report_unknown_layers(session, drawing, layers, "break-line")
         flat = sum(1 for p in break_lines if p.kind != "3d")
         if flat:
             session.report(f"{flat} 2D polylines are used as break lines at their elevation")
@@ -535,8 +645,7 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
 
 def _say_messages(texts):
     """The engine's messages as its unattended presenter prints them."""
-    for text in texts:
-        print(MESSAGE_LINE.decode() + text, file=sys.stderr)
+    _say_lines(MESSAGE_LINE + text for text in texts)
 
 
 MSG_COORDINATE_RANGE = 716

@@ -387,7 +387,7 @@ def test_the_engines_message_lines_are_kept_and_the_rest_goes_on_as_it_comes(cap
     from vexmont_host.conversations import engine_messages
 
     kept = []
-    with engine_messages(kept):
+    with engine_messages(kept, ("vexmont: message: ", "vexmont: the dialog ")):
         os.write(2, b"before\n")
         os.write(2, b"vexmont: mess")  # a message line in pieces
         os.write(2, b"age: first one\nvexmont: note\nvex")
@@ -398,7 +398,9 @@ def test_the_engines_message_lines_are_kept_and_the_rest_goes_on_as_it_comes(cap
         while "40%" not in shown and time.monotonic() < deadline:
             time.sleep(0.01)
             shown += capfd.readouterr().err
-        os.write(2, b"\r 80%|####\nvexmont: message: third, unfinished")
-    assert kept == ["first one", "second", "third, unfinished"]
+        os.write(2, b"\r 80%|####\nvexmont: the dialog \"D\" (frmD) was cancelled\nvexmont: the dialogue\n")
+        os.write(2, b"vexmont: message: third, unfinished")
+    assert kept == ["vexmont: message: first one", "vexmont: message: second",
+                    'vexmont: the dialog "D" (frmD) was cancelled', "vexmont: message: third, unfinished"]
     shown += capfd.readouterr().err
-    assert shown == "before\nvexmont: note\n\r 40%|###\r 80%|####\n"
+    assert shown == "before\nvexmont: note\n\r 40%|###\r 80%|####\nvexmont: the dialogue\n"
