@@ -212,6 +212,23 @@ def _range(text):
     return low, high
 
 
+def _positive(kind, what):
+    def read(text):
+        try:
+            value = kind(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not {what}") from None
+        if not (0 < value < float("inf")):
+            raise argparse.ArgumentTypeError(f"{text!r}: {what} must be above 0")
+        return value
+
+    return read
+
+
+# The largest picture, in dots on a side, that the drawing library makes.
+MAX_PICTURE_DOTS = 65535
+
+
 def _add_output(parser, what):
     parser.add_argument(
         "-o",
@@ -305,8 +322,10 @@ def build_parser():
     rd.add_argument("drawing", metavar="DRAWING", help="the DXF drawing to show")
     rd.add_argument("-o", "--output", metavar="FILE", required=True, help="the picture to write, e.g. survey.png")
     rd.add_argument("--layers", metavar="L1,L2", help="show only these layers (comma-separated)")
-    rd.add_argument("--dpi", type=int, default=150, help="resolution in dots per inch (default 150)")
-    rd.add_argument("--width", type=float, default=12.0, help="width of the picture in inches (default 12)")
+    rd.add_argument("--dpi", type=_positive(int, "a resolution in dots per inch"), default=150,
+                    help="resolution in dots per inch (default 150)")
+    rd.add_argument("--width", type=_positive(float, "a width in inches"), default=12.0,
+                    help="width of the picture in inches (default 12)")
     rd.add_argument(
         "--background", choices=("light", "dark"), default="light", help="white (default) or dark background"
     )
@@ -486,6 +505,9 @@ def _render(args):
     from .drawing import split_layer_list
     from .render import render
 
+    if args.width * args.dpi > MAX_PICTURE_DOTS:
+        raise HostError(f"--width {args.width:g} at --dpi {args.dpi} makes a picture {args.width * args.dpi:.0f} dots "
+                        f"wide, more than the {MAX_PICTURE_DOTS} a picture can have: lower one of them")
     layers = split_layer_list(args.layers) if args.layers else None
     labels = None if args.no_labels or args.no_plan else _index_contours()
     out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers,

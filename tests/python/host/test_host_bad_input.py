@@ -86,3 +86,18 @@ def test_a_mistyped_point_layer_is_named_with_the_layers_there_are(site, store, 
     assert "the point layer filter names layers the drawing does not have: T0PO (its layers: 0" in done.stderr
     assert "MNT" in done.stderr.split("(its layers:")[1] and "TOPO" in done.stderr.split("(its layers:")[1]
     assert done.returncode == 0, done.stderr
+
+
+@pytest.mark.parametrize("args, code, message", [
+    (["--dpi", "0"], 2, "--dpi: '0': a resolution in dots per inch must be above 0"),
+    (["--dpi", "high"], 2, "'high' is not a resolution in dots per inch"),
+    (["--width", "-1"], 2, "--width: '-1': a width in inches must be above 0"),
+    (["--width", "nan"], 2, "'nan': a width in inches must be above 0"),
+    (["--dpi", "100000"], 1, "makes a picture 1200000 dots wide, more than the 65535"),
+])
+def test_a_picture_size_that_cannot_be_made_is_refused_before_drawing(site, tmp_path, run_vexmont, args, code,
+                                                                      message):
+    out = tmp_path / "plan.png"
+    done = run_vexmont("render", site, "-o", out, *args)
+    assert done.returncode == code and message in done.stderr, done.stderr
+    assert "internal error" not in done.stderr and not out.exists()
