@@ -439,6 +439,22 @@ def _choose_ui(args):
     os.environ["VEXMONT_UI"] = choice
 
 
+def _check_output(output):
+    """An output that cannot be written is refused before anything is
+    computed (and before a file such as the triangulation's log, named
+    after it, is written beside it)."""
+    if not output:
+        return
+    from pathlib import Path
+
+    path = Path(output)
+    if path.is_dir():
+        raise HostError(f"{output} is a folder: give -o the name of the file to write; nothing was done")
+    folder = path.parent
+    if not folder.is_dir():
+        raise HostError(f"{folder}: no such folder to write {path.name} in; nothing was done")
+
+
 def _check_answers(path):
     """An answer script that is no JSON is refused before any dialog opens."""
     import json
@@ -652,6 +668,7 @@ def main(argv=None):
 
     choose(getattr(args, "existing", None))
     try:
+        _check_output(getattr(args, "output", None))
         COMMANDS.get(args.command, _query_command)(args)
     except Cancelled as e:
         _say(f"vexmont: {e}")

@@ -101,3 +101,22 @@ def test_a_picture_size_that_cannot_be_made_is_refused_before_drawing(site, tmp_
     done = run_vexmont("render", site, "-o", out, *args)
     assert done.returncode == code and message in done.stderr, done.stderr
     assert "internal error" not in done.stderr and not out.exists()
+
+
+@pytest.mark.parametrize("command", [["triangulate", "--batch"], ["contours", "--batch", "--faces-layer", "MNT"],
+                                     ["render"], ["export-points", "--batch"]])
+@pytest.mark.parametrize("where", ["folder", "nowhere"])
+def test_an_output_that_cannot_be_written_is_refused_before_the_command_runs(site, tmp_path, run_vexmont, command,
+                                                                           where):
+    if where == "folder":
+        out = tmp_path / "sub"
+        out.mkdir()
+        expected = f"vexmont: {out} is a folder: give -o the name of the file to write; nothing was done"
+    else:
+        out = tmp_path / "missing" / "out.dxf"
+        expected = f"vexmont: {out.parent}: no such folder to write out.dxf in; nothing was done"
+    before = sorted(p.name for p in tmp_path.iterdir())
+    done = run_vexmont(command[0], site, *command[1:], "-o", out)
+    assert done.returncode == 1 and one_line(done) == expected
+    # Nothing was written, the triangulation's log neither.
+    assert sorted(p.name for p in tmp_path.iterdir()) == before
