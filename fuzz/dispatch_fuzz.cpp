@@ -5,6 +5,8 @@
 // succeeds or fails with an error; the exchange arrays stay what was put or
 // what a step wrote.
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -14,8 +16,29 @@
 #include "host/vxmt6_object.h"
 #include "platform/automation/com.h"
 #include "platform/variant/variant.h"
+#include "host/calques.h"
+#include "platform/script/scripted_presenter.h"
+#include "platform/vcl/presenter.h"
+#include "polylines/epurerpol_steps.h"
+#include "polylines/jointpol3d_steps.h"
+#include "polylines/repositionne_steps.h"
+#include "queries/coupes_dlg.h"
+#include "queries/ecoulement_dlg.h"
+#include "queries/idptmnt_dlg.h"
+#include "queries/inonde_dlg.h"
+#include "queries/intersectmnt_dlg.h"
+#include "queries/projection_dlg.h"
+#include "rendering/cotapentes_dlg.h"
+#include "rendering/courbesniveau_steps.h"
+#include "rendering/decoupage_dlg.h"
+#include "rendering/flechepente_dlg.h"
+#include "tin/contour_dlg.h"
+#include "tin/statsmnt_dlg.h"
 #include "tin/triangulation.h"
+#include "tin/verifdessin_dlg.h"
 #include "ui/progress_bar.h"
+#include "volumes/cubatures_steps.h"
+#include "volumes/vol3d_steps.h"
 
 using namespace vx;
 using namespace vx::platform;
@@ -71,6 +94,50 @@ Variant Value(fuzz::Bytes& in, int depth) {
   }
 }
 
+// Everything a run leaves in the process, put back as it was before the
+// first input, so that an input does the same alone as after any other
+// (and a fault it finds shows again from it alone): the units' working
+// state, the layer list, the presenter and what it recorded, the settings
+// the dialogs saved, the files the commands wrote, the exchange arrays.
+void ResetEngineState() {
+  ui::CloseProgress();
+  tin::LibereTriangulation();
+  tin::ContourLibere();
+  tin::StatsLibere();
+  tin::LibereVerif();
+  polylines::FixeToleranceEpure(0.0);
+  polylines::repos_Libere();
+  rendering::LibereCourbes();
+  rendering::LibereColoration();
+  rendering::cotapentes_Libere();
+  rendering::LibereFleches();
+  volumes::volume3d_Libere();
+  volumes::cubatures_Libere();
+  queries::Coupe_Libere();
+  queries::ecoulement_Libere();
+  queries::IdPtMNT_Libere();
+  queries::inonde_Libere();
+  queries::intersectMNT_Libere();
+  queries::projeter_Termine();
+  host::Calques() = host::TDesCalques();
+  platform::vcl::SetCurrentPresenter(std::make_shared<platform::script::ScriptedPresenter>());
+  fuzz::RestoreProcess();
+  host::ResetSession();
+  // Two units keep what no release frees: the joining's run until its last
+  // answer, and the two models of cut and fill. Each input starts with the
+  // same: no joining run, two empty models.
+  try {
+    polylines::joint_Demarre();
+  } catch (const std::exception&) {
+    // No tolerance stored: the run left before, if any, is ended below.
+  }
+  while (polylines::JonctionEnCours()) polylines::joint_Suivante();
+  host::Session().AXPoints = MakeDoubleArray({});
+  volumes::cubatures_LoadTriangles1();
+  volumes::cubatures_LoadTriangles2();
+  host::ResetSession();
+}
+
 const DISPID kProperties[] = {host::DISPID_AXPoints, host::DISPID_AXLignes, host::DISPID_AXCalques,
                               host::DISPID_AXData};
 
@@ -87,9 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  host::ResetSession();
-  ui::CloseProgress();
-  tin::LibereTriangulation();
+  ResetEngineState();
   fuzz::Bytes in(data, size);
   host::Ivxmt6* obj = host::CreateTvxmt6();
   for (int op = 0; op < 48 && !in.Empty(); ++op) {

@@ -15,6 +15,9 @@ namespace vx::fuzz {
 
 namespace {
 
+// The store as set up, beside the one in use.
+constexpr const char* kStoreCopy = "registry.setup";
+
 std::string& Folder() {
   static std::string folder;
   return folder;
@@ -61,6 +64,22 @@ void SetUpProcess(bool install) {
     store.WriteString("Software\\Brenlow\\vexmont6", "installpath", target.string());
     store.WriteString("Software\\Brenlow\\vexmont6", "langue", "fr");
   }
+  // Closing the store folds its journal into the file: the copy is whole.
+  platform::registry::Store::ResetCurrent();
+  if (std::filesystem::exists(tmpl + "/registry.db")) {
+    std::filesystem::copy_file(tmpl + "/registry.db", tmpl + "/" + kStoreCopy);
+  }
+}
+
+void RestoreProcess() {
+  namespace fs = std::filesystem;
+  platform::registry::Store::ResetCurrent();
+  const fs::path folder = Folder();
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name != "install" && name != kStoreCopy) fs::remove_all(e.path());
+  }
+  if (fs::exists(folder / kStoreCopy)) fs::copy_file(folder / kStoreCopy, folder / "registry.db");
 }
 
 const std::string& WorkFolder() { return Folder(); }

@@ -19,6 +19,12 @@ namespace vx::fuzz {
 void SetUpProcess(bool install);
 const std::string& WorkFolder();
 
+// The settings store and the work folder as SetUpProcess left them, for a
+// target whose inputs each start from the same state: RestoreProcess puts
+// the store back as it was (the dialogs save their controls into it) and
+// removes what commands wrote into the folder.
+void RestoreProcess();
+
 // Calls abort() with a message when a property the target checks is false:
 // libFuzzer and the replay both report it as a crash with the input.
 [[noreturn]] void Violated(const char* what);

@@ -212,6 +212,23 @@ def _range(text):
     return low, high
 
 
+def _positive(kind, what):
+    def read(text):
+        try:
+            value = kind(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not {what}") from None
+        if not (0 < value < float("inf")):
+            raise argparse.ArgumentTypeError(f"{text!r}: {what} must be above 0")
+        return value
+
+    return read
+
+
+# The largest picture, in dots on a side, that the drawing library makes.
+MAX_PICTURE_DOTS = 65535
+
+
 def _add_output(parser, what):
     parser.add_argument(
         "-o",
@@ -305,8 +322,10 @@ def build_parser():
     rd.add_argument("drawing", metavar="DRAWING", help="the DXF drawing to show")
     rd.add_argument("-o", "--output", metavar="FILE", required=True, help="the picture to write, e.g. survey.png")
     rd.add_argument("--layers", metavar="L1,L2", help="show only these layers (comma-separated)")
-    rd.add_argument("--dpi", type=int, default=150, help="resolution in dots per inch (default 150)")
-    rd.add_argument("--width", type=float, default=12.0, help="width of the picture in inches (default 12)")
+    rd.add_argument("--dpi", type=_positive(int, "a resolution in dots per inch"), default=150,
+                    help="resolution in dots per inch (default 150)")
+    rd.add_argument("--width", type=_positive(float, "a width in inches"), default=12.0,
+                    help="width of the picture in inches (default 12)")
     rd.add_argument(
         "--background", choices=("light", "dark"), default="light", help="white (default) or dark background"
     )
@@ -412,10 +431,39 @@ def _choose_ui(args):
     choice, note = ui_choice(batch=args.batch, answers=args.answers)
     if args.answers and not os.path.isfile(args.answers):
         raise HostError(f"{args.answers}: no such answer script")
+    if args.answers:
+        _check_answers(args.answers)
     if note:
         _say("vexmont: " + note)
     # Read by the engine when it first shows a dialog in this process.
     os.environ["VEXMONT_UI"] = choice
+
+
+def _check_output(output):
+    """An output that cannot be written is refused before anything is
+    computed (and before a file such as the triangulation's log, named
+    after it, is written beside it)."""
+    if not output:
+        return
+    from pathlib import Path
+
+    path = Path(output)
+    if path.is_dir():
+        raise HostError(f"{output} is a folder: give -o the name of the file to write; nothing was done")
+    folder = path.parent
+    if not folder.is_dir():
+        raise HostError(f"{folder}: no such folder to write {path.name} in; nothing was done")
+
+
+def _check_answers(path):
+    """An answer script that is no JSON is refused before any dialog opens."""
+    import json
+
+    try:
+        with open(path, encoding="utf-8") as f:
+            json.load(f)
+    except (OSError, UnicodeDecodeError, ValueError) as e:
+        raise HostError(f"{path}: not an answer script ({e}): a JSON list, one entry per dialog, as the README shows") from None
 
 
 def _triangulate(args):
@@ -473,6 +521,9 @@ def _render(args):
     from .drawing import split_layer_list
     from .render import render
 
+    if args.width * args.dpi > MAX_PICTURE_DOTS:
+        raise HostError(f"--width {args.width:g} at --dpi {args.dpi} makes a picture {args.width * args.dpi:.0f} dots "
+                        f"wide, more than the {MAX_PICTURE_DOTS} a picture can have: lower one of them")
     layers = split_layer_list(args.layers) if args.layers else None
     labels = None if args.no_labels or args.no_plan else _index_contours()
     out = render(args.drawing, args.output, dpi=args.dpi, width=args.width, background=args.background, layers=layers,
@@ -617,6 +668,7 @@ def main(argv=None):
 
     choose(getattr(args, "existing", None))
     try:
+        _check_output(getattr(args, "output", None))
         COMMANDS.get(args.command, _query_command)(args)
     except Cancelled as e:
         _say(f"vexmont: {e}")

@@ -10,6 +10,9 @@ only and saved once, at the end, when everything has succeeded.
 
 import math
 import os
+import sys
+import threading
+from contextlib import contextmanager
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -19,7 +22,7 @@ from . import Cancelled, EngineFailure, EngineUnavailable, HostError
 from .bulk import add_faces, count_on_layer, face_triangles, read_drawing, save_drawing
 from .drawing import split_layer_list
 from . import progress
-from .messages import engine_text
+from .messages import engine_text, language_file, load_texts
 from .settings import SettingsStore
 from .smoothing import bspline, fit_through, is_closed
 
@@ -67,25 +70,195 @@ class Session:
                 ) from None
         return self._engine
 
-    def lance(self, code, what=None):
+    def lance(self, code, what=None, messages=None):
         """Runs one dialog or step and returns `resultat`; `what` names a
-        step that can last, shown as a stage of the progress."""
+        step that can last, shown as a stage of the progress. A list given
+        as `messages` receives the texts of the messages the engine shows
+        meanwhile in an unattended run, which are then not printed: the
+        caller prints them, or says what they mean."""
         if what is not None:
             with progress.stage(what):
-                return self.lance(code)
+                return self.lance(code, messages=messages)
         import vexmont
 
         eng = self.engine
+        unattended = batch_presenter()
+        heard = []
         try:
-            eng.lance(str(code))
+            if messages is not None and unattended:
+                with engine_messages(heard, (MESSAGE_LINE,)):
+                    eng.lance(str(code))
+                messages.extend(line[len(MESSAGE_LINE):] for line in heard)
+            elif is_dialog(code) and unattended:
+                with engine_messages(heard, DIALOG_LINES):
+                    eng.lance(str(code))
+            else:
+                eng.lance(str(code))
         except vexmont.ComError as e:
+            _say_lines(heard)
             if e.hresult & 0xFFFFFFFF == E_NOTIMPL:
                 raise EngineUnavailable(e.description or f"command {code} is not available in this engine") from None
             raise EngineFailure(f"the engine failed at command {code}: {e.description}") from None
-        return eng.resultat
+        result = eng.resultat
+        if messages is None:
+            # Unattended, every dialog is confirmed: one that still ends
+            # otherwise, having said why, was refused, not cancelled.
+            if result != 1 and any(line.startswith(MESSAGE_LINE) or
+                                   (line.startswith(DIALOG_LINE) and line.endswith(REFUSED)) for line in heard):
+                raise DialogRefused(_refused_dialog(code, heard))
+            _say_lines(heard)
+        return result
 
     def text(self, number, fallback):
         return engine_text(self.settings, number, fallback)
+
+
+class DialogRefused(HostError):
+    """An unattended dialog did not accept the choices stored for it."""
+
+
+def is_dialog(code):
+    """Dialog codes are the multiples of ten below the progress codes, 191
+    and 9999; the others are steps."""
+    code = int(code)
+    return (code % 10 == 0 and 0 < code < 1000) or code in (191, 9999)
+
+
+def batch_presenter(environ=os.environ):
+    """Whether the engine's dialogs run unattended, confirmed with their
+    stored choices (its presenter's choice: VEXMONT_UI, else windows where
+    there is a display)."""
+    choice = environ.get("VEXMONT_UI")
+    if choice:
+        return choice == "batch"
+    return not any(environ.get(v) for v in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"))
+
+
+# How the engine's unattended presenter reports a message shown outside a
+# dialog, and a dialog it could not confirm with the messages it showed
+# then, one line each on standard error.
+MESSAGE_LINE = "vexmont: message: "
+DIALOG_LINE = "vexmont: the dialog "
+SHOWN_LINE = "vexmont:   message shown: "
+DIALOG_LINES = (MESSAGE_LINE, DIALOG_LINE, SHOWN_LINE)
+REFUSED = ("was cancelled: it stayed open when confirmed", "is disabled")
+
+# The settings section of each dialog, where its stored choices are.
+DIALOG_SECTIONS = {
+    30: "contourmnt", 40: "epurer", 50: "joint3d", 60: "pol2d3d", 70: "verifdessin", 80: "stats", 90: "acis",
+    100: "triangulation", 120: "controlemnt", 130: "pthautbas", 140: "intermnt", 150: "volumes",
+    160: "projection", 170: "cubatures", 180: "courbes", 190: "coloration", 191: "coloration2", 200: "fpentes",
+    210: "cotapentes", 220: "idpoint", 230: "courbes\\cotations", 240: "ecoulement", 250: "inonde",
+    260: "insercoupe", 270: "mailles", 280: "zminmax", 290: "options", 300: "reposition", 310: "exportmnt",
+    9999: "selectionmnt",
+}
+
+
+def _refused_dialog(code, heard):
+    """What the host says of a dialog that its stored choices did not
+    satisfy: the dialog, what it said of them, and where to change them."""
+    dialog = next((line for line in heard if line.startswith(DIALOG_LINE) and line.endswith(REFUSED)), None)
+    if dialog is None:
+        # Stopped before its window opened, with a message of the engine.
+        said = [line[len(MESSAGE_LINE):] for line in heard if line.startswith(MESSAGE_LINE)]
+        return f"{' '.join(said)} The drawing is unchanged."
+    caption = dialog[len(DIALOG_LINE):].split(" (frm", 1)[0].strip().strip('"').strip()
+    said = [line[len(SHOWN_LINE):] for line in heard if line.startswith(SHOWN_LINE)]
+    _say_lines([line for line in heard if line.startswith(MESSAGE_LINE)])
+    why = f" ({' '.join(_quoted(t) for t in said)})" if said else ""
+    section = DIALOG_SECTIONS.get(int(code))
+    if section:
+        import shlex
+
+        section = shlex.quote(section)
+    where = (f'change them with "vexmont settings {section} --set NAME=VALUE" (see them with "vexmont settings '
+             f'{section}"), or ' if section else "")
+    return (f'the dialog "{caption}" does not accept its stored choices{why}: {where}'
+            "run without --batch to answer the dialog in its window; the drawing is unchanged")
+
+
+def _quoted(text):
+    return f'"{text}"'
+
+
+def _say_lines(lines):
+    for line in lines:
+        print(line, file=sys.stderr)
+
+
+@contextmanager
+def engine_messages(into, kinds):
+    """Standard error, at the file level where the engine writes, passes
+    through a pipe for the time of the block: the lines that start with
+    one of `kinds` are kept (appended to `into`, without their line end),
+    everything else goes on to the terminal as it comes, the progress's
+    partial lines too."""
+    kinds = tuple(k.encode() for k in kinds)
+    try:
+        sys.stderr.flush()
+        saved = os.dup(2)
+    except (OSError, ValueError, AttributeError):
+        yield into  # no standard error to read: nothing is kept
+        return
+    read_end, write_end = os.pipe()
+    os.dup2(write_end, 2)
+    os.close(write_end)
+    held = []
+
+    def kept(line):
+        return line.startswith(kinds)
+
+    def may_be_kept(start):
+        return any(k.startswith(start) for k in kinds)
+
+    def forward():
+        line = b""  # the start of a line that may still be kept
+        passing = False  # the current line is not kept: it goes on as it comes
+        while chunk := os.read(read_end, 65536):
+            i = 0
+            while i < len(chunk):
+                nl = chunk.find(b"\n", i)
+                stop = len(chunk) if nl < 0 else nl + 1
+                piece, i = chunk[i:stop], stop
+                if passing:
+                    _write_all(saved, piece)
+                    passing = nl < 0
+                    continue
+                line += piece
+                if kept(line):
+                    if nl >= 0:
+                        held.append(line[:-1])
+                        line = b""
+                elif nl >= 0 or not may_be_kept(line):
+                    _write_all(saved, line)
+                    passing, line = nl < 0, b""
+        if kept(line):
+            held.append(line)
+        elif line:
+            _write_all(saved, line)
+
+    reader = threading.Thread(target=forward, name="engine-messages", daemon=True)
+    reader.start()
+    try:
+        yield into
+    finally:
+        try:
+            sys.stderr.flush()
+        except (OSError, ValueError, AttributeError):
+            pass
+        os.dup2(saved, 2)  # the pipe's last writer closes: the reader ends
+        # (unless a program the engine started keeps it open: it is left
+        # to read on its own then)
+        reader.join(timeout=5)
+        if not reader.is_alive():
+            os.close(read_end)
+            os.close(saved)
+        into.extend(line.decode("utf-8", "replace").rstrip("\r") for line in held)
+
+
+def _write_all(fd, data):
+    while data:
+        data = data[os.write(fd, data):]
 
 
 def _points_array(*parts):
@@ -228,6 +401,21 @@ def _outline(drawing, handle, layer):
     return None
 
 
+def _report_unknown_layers(session, drawing, layers, what):
+    """A layer filter that found nothing and names layers the drawing does
+    not have (a typing mistake, most often) is said, with the layers there
+    are."""
+    if not layers:
+        return
+    names = [l.name for l in drawing.layers()]
+    known = {n.casefold() for n in names}
+    unknown = [name for name in layers if name != "*" and name.casefold() not in known]
+    if unknown:
+        there = ", ".join(sorted(names, key=str.casefold))
+        session.report(f"the {what} layer filter names layers the drawing does not have: {', '.join(unknown)} "
+                       f"(its layers: {there})")
+
+
 def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=None, output=None, session=None,
                 existing=None, z_range=None, contour_layers=(), max_edge=None):
     """Builds the terrain model of a drawing and draws its triangles.
@@ -284,6 +472,8 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             points = _points_array(drawing.points(layers), drawing.block_points(layers))
         else:
             points = drawing.points(layers)
+        if not len(points):
+            _report_unknown_layers(session, drawing, layers, "point")
         if hole_layer and len(points):
             # The points that mark the holes are no survey points.
             marks = _points_array(drawing.points([hole_layer]), drawing.block_points([hole_layer]))
@@ -319,6 +509,8 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             if p.kind != "3d" and p.layer.casefold() in derived:
                 continue
             break_lines.append(p)
+        if not break_lines:
+            _report_unknown_layers(session, drawing, layers, "break-line")
         flat = sum(1 for p in break_lines if p.kind != "3d")
         if flat:
             session.report(f"{flat} 2D polylines are used as break lines at their elevation")
@@ -395,11 +587,17 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
     log = Path(name + "_log.txt")
     before = _stamp(log)
     eng.AXData = [name]
-    count = session.lance(TRI_COMPUTE, "triangulating")
+    shown = []
+    count = session.lance(TRI_COMPUTE, "triangulating", messages=shown)
 
     if count < 0:
-        raise EngineFailure(session.text(MSG_NO_TRIANGLE, "the triangulation failed") + " (engine message 706)")
+        _say_messages(shown[:-1])
+        raise EngineFailure(_refusal(session, shown[-1] if shown else None,
+                                     [points, *(line.points for line in break_lines),
+                                      outline_line.points if outline_line is not None else (), hole_points]))
     if count == 0:
+        # The host says what the last message meant, in its own words.
+        _say_messages(shown[:-1])
         # The log is written once the model is built, before the report.
         written = _stamp(log) not in (None, before)
         if written and s.flag("cbRapport"):
@@ -413,6 +611,7 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
             session.text(MSG_TOO_FEW_POINTS, "too few points, or all the points lie on one line")
             + " (engine message 704); the drawing is unchanged"
         )
+    _say_messages(shown)
 
     corners = np.asarray(eng.AXPoints, dtype=np.float64)
     if corners.size != 9 * count:
@@ -442,6 +641,53 @@ def triangulate(path, *, outline=None, outline_layer=None, holes=(), hole_layer=
         left_out=left_out,
         suspicious=len(suspicious),
     )
+
+
+def _say_messages(texts):
+    """The engine's messages as its unattended presenter prints them."""
+    _say_lines(MESSAGE_LINE + text for text in texts)
+
+
+MSG_COORDINATE_RANGE = 716
+# The largest coordinate the engine triangulates, in absolute value.
+MAX_COORDINATE = 1e9
+
+
+def _message_number(session, text):
+    """The number of the engine's text that reads `text` (None if none does)."""
+    try:
+        texts = load_texts(language_file(session.settings))
+    except (OSError, HostError):
+        return None
+    flat = " ".join(text.split())
+    return next((n for n, t in texts.items() if " ".join(t.split()) == flat), None)
+
+
+def _refusal(session, shown, inputs):
+    """What the host says when step 116 refuses to build the model: the
+    message the engine showed, by its number; without one (the user read it
+    in its window), what the inputs tell of it."""
+    far = _beyond_range(inputs)
+    where = f"; the first point beyond: {far}" if far else ""
+    if shown:
+        number = _message_number(session, shown)
+        tail = f" (engine message {number})" if number else ""
+        return f"{shown}{tail}{where if number == MSG_COORDINATE_RANGE else ''}; the drawing is unchanged"
+    if far:
+        text = session.text(MSG_COORDINATE_RANGE, "some coordinates exceed 1e9 in absolute value")
+        return f"{text} (engine message {MSG_COORDINATE_RANGE}){where}; the drawing is unchanged"
+    return "the engine refused to build the model (see the message it showed); the drawing is unchanged"
+
+
+def _beyond_range(inputs):
+    """The first point of the inputs with a coordinate beyond the engine's
+    range, as text; None when they are all in range."""
+    for part in inputs:
+        pts = np.asarray(part, dtype=np.float64).reshape(-1, 3)
+        bad = np.flatnonzero((np.abs(pts) > MAX_COORDINATE).any(axis=1))
+        if len(bad):
+            return "x {:.10g}, y {:.10g}, z {:.10g}".format(*pts[bad[0]])
+    return None
 
 
 # --- contour lines ----------------------------------------------------------

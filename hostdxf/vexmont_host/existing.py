@@ -29,7 +29,7 @@ def make_room(drawing, layers, what, *, empties=False, keep=()):
     `keep` holds the handles of the entities the command reads or edits on
     these layers: they are neither counted nor erased, so that a result
     drawn on the layer of its input never erases that input."""
-    names = [n for n in dict.fromkeys(l.strip() for l in layers) if n]
+    names = _names(layers)
     kept = {h for h in keep if h}
     existing = _choice.get()
     if existing == "append" and not empties:
@@ -38,6 +38,24 @@ def make_room(drawing, layers, what, *, empties=False, keep=()):
         for name in names:
             _erase(drawing, name, kept)
         return
+    _refuse_if_taken(drawing, names, kept, what)
+
+
+def check_room(drawing, layers, what, *, empties=False, keep=()):
+    """The refusal of make_room alone, erasing nothing: called as soon as a
+    command knows where it will draw, so that a run that is going to stop
+    stops before the engine spends its time on a result nobody will see.
+    make_room still empties the layers when the result is drawn."""
+    if empties or _choice.get() in ("replace", "append"):
+        return
+    _refuse_if_taken(drawing, _names(layers), {h for h in keep if h}, what)
+
+
+def _names(layers):
+    return [n for n in dict.fromkeys(l.strip() for l in layers) if n]
+
+
+def _refuse_if_taken(drawing, names, kept, what):
     taken = [(n, on_layer(drawing, n) - _kept_on(drawing, n, kept)) for n in names]
     taken = [(n, c) for n, c in taken if c > 0]
     if taken:

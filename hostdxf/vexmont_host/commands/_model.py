@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import MODEL_SELECTION_DIALOG, _flat
 
@@ -49,6 +49,13 @@ def draw_circles(drawing, section, marks, what):
     for layer, colour, points in marks:
         for x, y, z in points:
             drawing.msp.add_circle((x, y, z), radius, dxfattribs=attribs(drawing, layer, colour))
+
+
+def circle_layers_free(drawing, section, layers, what):
+    """The check of draw_circles on its layers, before the engine computes
+    the points the circles go round."""
+    check_room(drawing, layers, f"the {what}", empties=section.flag("effcalq"),
+               keep=handles_on(drawing, [section.text("calque1")]))
 
 
 def faces_of(drawing, layer):

@@ -232,6 +232,8 @@ def contour_labels(path, *, line=None, at=(), contour_layers=None, mtext=False, 
     contours = _contours(drawing, layers, tolerance=height / 20)
     if not contours:
         raise HostError(f"the layers {', '.join(layers)} hold no contour line (flat polylines or splines)")
+    # Before the labels are placed, which on a large drawing takes a while.
+    to_empty = check_layer_free(drawing, [layer], False, existing, "labels")
 
     def text_of(z):
         # + 0.0: a level of -0 reads as 0.
@@ -275,7 +277,7 @@ def contour_labels(path, *, line=None, at=(), contour_layers=None, mtext=False, 
             x, y = x - shift * math.sin(a), y + shift * math.cos(a)
         labels.append(Label(text, x, y, c.z, angle, c.colour if same_colour else colour))
 
-    for name in check_layer_free(drawing, [layer], False, existing, "labels"):
+    for name in to_empty:
         drawing.erase_layer(name)
     result = LabelsResult(layer, mode, len(contours), labels)
     if cut:

@@ -13,6 +13,7 @@ from .volumes_common import (
     model_triangles,
     print_figures,
     released,
+    result_layers_free,
     save_with_report,
     unit_names,
 )
@@ -142,6 +143,7 @@ def cutfill(path, *, output=None, session=None, **choices):
     layer1, layer2 = cub.text("calque1").strip(), cub.text("calque2").strip()
     tris1, n1 = model_triangles(drawing, layer1, "model 1")
     tris2, n2 = model_triangles(drawing, layer2, "model 2")
+    result_layers_free(drawing, cub, keep=handles_on(drawing, [layer1, layer2]))
     if cub.flag("selec"):
         session.report(f"every 3D face of layers {layer1} and {layer2} is used")
     balanced = cub.flag("rbEquil")

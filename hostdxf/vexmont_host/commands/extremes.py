@@ -7,7 +7,7 @@ from pathlib import Path
 from .. import Cancelled, HostError
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
-from ._model import draw_circles, faces_of, numbers
+from ._model import circle_layers_free, draw_circles, faces_of, numbers
 
 DIALOG, COMPUTE = 280, 281
 
@@ -39,6 +39,7 @@ def extremes(path, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("altitude extremes cancelled; the drawing is unchanged")
     s = session.settings.section("zminmax")
+    circle_layers_free(drawing, s, [s.text("calquemin"), s.text("calquemax")], "extremes")
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
     session.lance(COMPUTE)
     low = numbers(eng.AXPoints).reshape(-1, 3)

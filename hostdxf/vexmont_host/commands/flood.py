@@ -8,7 +8,7 @@ from pathlib import Path
 
 import numpy as np
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled, HostError
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -83,6 +83,9 @@ def flood(path, position, height, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("flooding cancelled; the drawing is unchanged")
     s = session.settings.section("inonde")
+    layer = s.text("calquelig").strip()
+    check_room(drawing, [layer], "the water lines", empties=s.flag("effcalqlig"),
+               keep=handles_on(drawing, [s.text("calque1")]))
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
     result = FloodResult()
     try:
@@ -106,7 +109,6 @@ def flood(path, position, height, *, output=None, session=None):
     if not result.lines:
         return result
     result.area = water_area(result.lines, x, y)
-    layer = s.text("calquelig").strip()
     make_room(drawing, [layer], "the water lines", empties=s.flag("effcalqlig"),
               keep=handles_on(drawing, [s.text("calque1")]))
     drawing.ensure_layer(layer)

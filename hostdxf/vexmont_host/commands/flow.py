@@ -4,7 +4,7 @@ picked points (dialog 240, steps 241 to 244), one 3D polyline per branch."""
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -39,6 +39,9 @@ def flow(path, positions, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("flow path cancelled; the drawing is unchanged")
     s = session.settings.section("ecoulement")
+    layer = s.text("calquelig").strip()
+    check_room(drawing, [layer], "the flow lines", empties=s.flag("effcalqlig"),
+               keep=handles_on(drawing, [s.text("calque1")]))
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
     results = []
     try:
@@ -53,7 +56,6 @@ def flow(path, positions, *, output=None, session=None):
             results.append(r)
     finally:
         session.lance(RELEASE)
-    layer = s.text("calquelig").strip()
     make_room(drawing, [layer], "the flow lines", empties=s.flag("effcalqlig"),
               keep=handles_on(drawing, [s.text("calque1")]))
     drawing.ensure_layer(layer)

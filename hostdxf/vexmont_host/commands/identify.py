@@ -6,7 +6,7 @@ import math
 from dataclasses import dataclass
 from pathlib import Path
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -43,6 +43,9 @@ def identify(path, positions, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("identification cancelled; the drawing is unchanged")
     s = session.settings.section("idpoint")
+    if s.flag("crepoints"):
+        check_room(drawing, [s.text("calquepoints")], "the identified points",
+                   keep=handles_on(drawing, [s.text("calqueMNT")]))
     eng.AXPoints = faces_of(drawing, s.text("calqueMNT").strip())
     found = []
     try:

@@ -4,7 +4,7 @@ steps 141 to 144), drawn flat or in 3D as the dialog stores."""
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled
 from ..bulk import read_drawing, save_drawing
 from ..conversations import Session
@@ -36,6 +36,9 @@ def intersect(path, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("intersection cancelled; the drawing is unchanged")
     s = session.settings.section("intermnt")
+    layer = s.text("calquelig").strip()
+    inputs = handles_on(drawing, [s.text("calque1"), s.text("calque2")])
+    check_room(drawing, [layer], "the intersection lines", keep=inputs)
     first = faces_of(drawing, s.text("calque1").strip())
     second = faces_of(drawing, s.text("calque2").strip())
     eng.AXPoints = first
@@ -48,8 +51,7 @@ def intersect(path, *, output=None, session=None):
             result.lines.append(numbers(eng.AXPoints).reshape(-1, 3).tolist())
     if not result.lines:
         return result
-    layer = s.text("calquelig").strip()
-    make_room(drawing, [layer], "the intersection lines", keep=handles_on(drawing, [s.text("calque1"), s.text("calque2")]))
+    make_room(drawing, [layer], "the intersection lines", keep=inputs)
     drawing.ensure_layer(layer)
     for line in result.lines:
         if result.flat:

@@ -7,7 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
-from ..existing import make_room
+from ..existing import check_room, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..bulk import read_drawing, save_drawing
@@ -47,6 +47,9 @@ def outline(path, *, max_edge=None, output=None, session=None):
         raise Cancelled("outline cancelled; the drawing is unchanged")
     s = session.settings.section("contourmnt")
     layer = s.text("calquecont").strip()
+    # The survey points the outline is drawn around may share its layer.
+    inputs = [e.dxf.handle for e in drawing.msp if e.dxftype() not in ("POLYLINE", "LWPOLYLINE")]
+    check_room(drawing, [layer], "the outline", keep=inputs)
     _, xyz = survey_points(drawing, s)
     if len(xyz) < 3:
         raise HostError(f"the drawing holds {len(xyz)} survey points of the chosen kind: an outline needs three")
@@ -62,9 +65,7 @@ def outline(path, *, max_edge=None, output=None, session=None):
         polygon = numbers(eng.AXPoints).reshape(-1, 3)
         longest = float(numbers(eng.AXData)[0])
     ring = polygon[:-1] if len(polygon) > 1 and np.array_equal(polygon[0], polygon[-1]) else polygon
-    # The survey points the outline is drawn around may share its layer.
-    make_room(drawing, [layer], "the outline",
-              keep=[e.dxf.handle for e in drawing.msp if e.dxftype() not in ("POLYLINE", "LWPOLYLINE")])
+    make_room(drawing, [layer], "the outline", keep=inputs)
     drawing.add_polyline(ring, layer, kind="3d", closed=True)
     result = OutlineResult(len(xyz), hull_longest, len(ring), longest, layer)
     result.saved, _ = save_drawing(drawing, target)

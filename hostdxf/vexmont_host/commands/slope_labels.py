@@ -5,7 +5,7 @@ import math
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session, _flat
 from ..bulk import read_drawing, save_drawing
@@ -71,6 +71,7 @@ def slope_labels(path, positions, *, faces_layer=None, output=None, session=None
     decimals = min(max(s.integer("decimals", 1), 0), 8)
     colour = d.dxf_colour(s.integer("couleur", 0))
     result = LabelResult(layer, faces_layer)
+    check_room(drawing, [layer], "the slope labels", keep=handles_on(drawing, [faces_layer]))
     eng.AXPoints = _flat(triangles)
     session.lance(LOAD)
     try:

@@ -7,7 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled, HostError
 from ..conversations import Session
 from ..bulk import read_drawing, save_drawing
@@ -171,6 +171,9 @@ def solid(path, *, base=None, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("solid conversion cancelled; the drawing is unchanged")
     s = session.settings.section("acis")
+    layer = s.text("calque").strip()
+    if not export:
+        check_room(drawing, [layer], "the solid", keep=handles_on(drawing, [s.text("calque1")]))
     tris = _upward(np.asarray(faces_of(drawing, s.text("calque1").strip())).reshape(-1, 3, 3))
     if not len(tris):
         raise HostError("the model's faces are all vertical: there is no volume to build")
@@ -181,7 +184,6 @@ def solid(path, *, base=None, output=None, session=None):
         raise HostError(f"--base {base:g}: the base must be a finite altitude at or below the model's lowest, {zmin:.3f}")
     from ezdxf.render import MeshBuilder, MeshVertexMerger
 
-    layer = s.text("calque").strip()
     if s.flag("volunique"):
         parts = [merged(tris, base)]
     else:

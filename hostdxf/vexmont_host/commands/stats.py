@@ -4,7 +4,7 @@ when asked and the report file per face (dialog 80, step 81)."""
 from dataclasses import dataclass
 from pathlib import Path
 
-from ..existing import handles_on, make_room
+from ..existing import check_room, handles_on, make_room
 from .. import Cancelled
 from ..conversations import Session, _drawing_name
 from ..bulk import read_drawing, save_drawing
@@ -50,6 +50,9 @@ def stats(path, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("statistics cancelled; the drawing is unchanged")
     s = session.settings.section("stats")
+    if s.flag("numeroter"):
+        check_room(drawing, [s.text("calque")], "the face numbers", empties=s.flag("cbDelCalq"),
+                   keep=handles_on(drawing, [s.text("calque1")]))
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
     session.lance(COMPUTE, "computing the statistics")
     figures = list(eng.AXData)

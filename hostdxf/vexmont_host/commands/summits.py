@@ -7,7 +7,7 @@ from pathlib import Path
 from .. import Cancelled
 from ..conversations import Session
 from ..bulk import read_drawing, save_drawing
-from ._model import draw_circles, faces_of, numbers
+from ._model import circle_layers_free, draw_circles, faces_of, numbers
 
 DIALOG, COMPUTE = 130, 131
 
@@ -36,6 +36,8 @@ def summits(path, *, output=None, session=None):
     if session.lance(DIALOG) != 1:
         raise Cancelled("high and low points cancelled; the drawing is unchanged")
     s = session.settings.section("pthautbas")
+    circle_layers_free(drawing, s, [s.text(name) for flag, name in (("chhaut", "calquehaut"), ("chbas", "calquebas"))
+                                    if s.flag(flag)], "high and low points")
     eng.AXPoints = faces_of(drawing, s.text("calque1").strip())
     session.lance(COMPUTE)
     high = numbers(eng.AXPoints).reshape(-1, 3)

@@ -15,6 +15,7 @@ from .volumes_common import (
     model_triangles,
     print_figures,
     released,
+    result_layers_free,
     save_with_report,
     unit_names,
 )
@@ -127,6 +128,7 @@ def volume(path, *, plane=None, equation=None, faces_layer=None, output=None, se
     vol = session.settings.section("volumes")
     layer = faces_layer if faces_layer is not None else vol.text("calque1")
     tris, nfaces = model_triangles(drawing, layer, "the model")
+    result_layers_free(drawing, vol, keep=handles_on(drawing, [layer]))
     if vol.flag("selec") and faces_layer is None:
         session.report(f"every 3D face of layer {layer.strip()} is used")
 

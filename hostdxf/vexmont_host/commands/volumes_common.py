@@ -10,7 +10,7 @@ from pathlib import Path
 
 import numpy as np
 
-from ..existing import make_room
+from ..existing import check_room, make_room
 from .. import HostError, progress
 from ..bulk import save_drawing
 
@@ -100,6 +100,18 @@ def released(session, code):
             pass
         raise
     session.lance(code)
+
+
+def result_layers_free(drawing, section, keep=()):
+    """The check of draw_result on the layers the section names, before the
+    engine computes: the lines' layer is looked at whether or not the run
+    will find lines."""
+    if section.flag("crelig"):
+        check_room(drawing, [section.text("calquelig")], "the volume lines", empties=section.flag("effcalqlig"),
+                   keep=keep)
+    if section.flag("crecol"):
+        check_room(drawing, [section.text("calquecol")], "the volume zones", empties=section.flag("effcalqcol"),
+                   keep=keep)
 
 
 def draw_result(drawing, session, section, line_step, lines_found, class_steps, keep=()):

@@ -105,16 +105,69 @@ def _triangle_indices(faces):
 
 
 def areas(corners):
-    """Plan and surface areas of triangles (m, 3, 3), summed in order."""
-    c = np.asarray(corners, dtype=np.float64)
+    """Plan and surface areas of triangles (m, 3, 3), summed in order.
+
+    Each triangle is measured from its own first corner, so that the size of
+    the coordinates never enters the products. A triangle whose products
+    would leave the range of doubles (coordinates beyond about 1e150) is
+    measured exactly instead. An area beyond the range of doubles is
+    infinite (never NaN)."""
+    c = np.asarray(corners, dtype=np.float64).reshape(-1, 3, 3)
     if len(c) == 0:
         return 0.0, 0.0
-    u = c[:, 1] - c[:, 0]
-    v = c[:, 2] - c[:, 0]
-    plan = 0.5 * np.abs(u[:, 0] * v[:, 1] - u[:, 1] * v[:, 0])
+    # Every product below stays far inside the range of doubles.
+    safe = np.abs(c).max(axis=(1, 2)) < _SAFE_COORDINATE
+    plan = np.zeros(len(c))
+    surf = np.zeros(len(c))
+    ok = c[safe]
+    u = ok[:, 1] - ok[:, 0]
+    v = ok[:, 2] - ok[:, 0]
+    plan[safe] = 0.5 * np.abs(u[:, 0] * v[:, 1] - u[:, 1] * v[:, 0])
     cross = np.cross(u, v)
-    surf = 0.5 * np.sqrt(np.einsum("ij,ij->i", cross, cross))
-    return float(math.fsum(plan)), float(math.fsum(surf))
+    surf[safe] = 0.5 * np.sqrt(np.einsum("ij,ij->i", cross, cross))
+    for i in np.flatnonzero(~safe):
+        plan[i], surf[i] = _exact_areas(c[i])
+    return _sum(plan), _sum(surf)
+
+
+# Corners below this in absolute value give differences below 2e150 and
+# products below 4e300.
+_SAFE_COORDINATE = 1e150
+
+
+def _sum(values):
+    if not np.isfinite(values).all():
+        return math.inf
+    try:
+        return float(math.fsum(values))
+    except OverflowError:
+        return math.inf
+
+
+def _exact_areas(tri):
+    """Plan and surface areas of one triangle (3, 3) in exact arithmetic,
+    rounded once at the end; infinite when beyond the range of doubles."""
+    from fractions import Fraction
+
+    (x0, y0, z0), (x1, y1, z1), (x2, y2, z2) = [[Fraction(float(v)) for v in p] for p in tri]
+    ux, uy, uz, vx, vy, vz = x1 - x0, y1 - y0, z1 - z0, x2 - x0, y2 - y0, z2 - z0
+    cross = (uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx)
+    try:
+        plan = float(abs(cross[2]) / 2)
+    except OverflowError:
+        plan = math.inf
+    largest = max(abs(k) for k in cross)
+    if largest == 0:
+        return plan, 0.0
+    # The norm of the cross product, scaled by a power of two so that its
+    # squares stay in range.
+    e = largest.numerator.bit_length() - largest.denominator.bit_length()
+    scaled = [float(k / Fraction(2) ** e) for k in cross]
+    try:
+        surf = math.ldexp(0.5 * math.sqrt(sum(k * k for k in scaled)), e)
+    except OverflowError:
+        surf = math.inf
+    return plan, surf
 
 
 # --- reading ---------------------------------------------------------------
@@ -413,6 +466,15 @@ def write(path, corners, name="Surface", linear_unit="meter", tolerance=1e-6, de
         raise LandXMLError(f"unknown linear unit {linear_unit!r}")
     points, faces = merge_vertices(corners, tolerance)
     plan, surf = areas(corners)
+    # A figure that is not a number would make the file unreadable to the
+    # programs it is written for.
+    figures = {"area2DSurf": plan, "area3DSurf": surf}
+    if len(points):
+        figures.update(elevMax=points[:, 2].max(), elevMin=points[:, 2].min())
+    beyond = [name for name, value in figures.items() if not math.isfinite(value)]
+    if beyond:
+        raise LandXMLError(f"the surface's {' and '.join(beyond)} would not be a finite number (the coordinates "
+                           "are too large to measure it): move the model nearer the origin; nothing was written")
     now = datetime.datetime.now()
     unit_tag = "Imperial" if linear_unit in _IMPERIAL else "Metric"
     temperature, pressure = ("fahrenheit", "inHG") if unit_tag == "Imperial" else ("celsius", "milliBars")
@@ -427,9 +489,7 @@ def write(path, corners, name="Surface", linear_unit="meter", tolerance=1e-6, de
         "  <Surfaces>",
         f"    <Surface name={quoteattr(name)}" + (f" desc={quoteattr(description)}" if description else "") + ">",
     ]
-    stats = f'surfType="TIN" area2DSurf="{_num(plan)}" area3DSurf="{_num(surf)}"'
-    if len(points):
-        stats += f' elevMax="{_num(points[:, 2].max())}" elevMin="{_num(points[:, 2].min())}"'
+    stats = 'surfType="TIN" ' + " ".join(f'{name}="{_num(value)}"' for name, value in figures.items())
     head.append(f"      <Definition {stats}>")
     folder = path.parent if str(path.parent) else Path(".")
     try:

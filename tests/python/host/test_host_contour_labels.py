@@ -223,7 +223,8 @@ def test_rerun_is_refused_unless_replace_or_append(contoured, session, store):
     (dict(modmanu=1), {}, "--at"),
     (dict(modinter=1, interval="0"), {}, "spacing"),
     (dict(modline=1, htr="0"), dict(line=(0, 0, 1, 1)), "height"),
-    (dict(modline=1, calque=""), dict(line=(0, 0, 1, 1)), "cancelled"),  # the dialog refuses it
+    # The dialog refuses it, and the host says where the choice is kept.
+    (dict(modline=1, calque=""), dict(line=(0, 0, 1, 1)), r"does not accept its stored choices .*'courbes\\cotations'"),
     (dict(modline=1, calque="CN"), dict(line=(0, 0, 1, 1)), "own layer"),
     (dict(modline=1), dict(line=(0, 0, 1, 1), contour_layers=["NOTHING"]), "no contour line"),
     (dict(modinter=1, interval="0.001"), {}, "labels"),

@@ -2,6 +2,8 @@
 which codes the host sends, in which order, with which arrays, and what it
 draws from the answers."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -172,11 +174,14 @@ def test_wrong_picks_are_refused_before_the_engine_is_asked(survey, private, giv
     assert eng.calls == []
 
 
-def _fails(result, writes_log=False):
+def _fails(result, writes_log=False, shows=None):
     def compute(eng):
         if writes_log:
             with open(eng.AXData[0] + "_log.txt", "w") as log:
                 log.write("log\n")
+        if shows is not None:
+            # As the engine's unattended presenter reports a message.
+            os.write(2, f"vexmont: message: {shows}\n".encode())
         return result
 
     return compute
@@ -187,18 +192,34 @@ def _fails(result, writes_log=False):
     [
         ({100: lambda e: 0}, 0, Cancelled, "cancelled"),
         ({100: lambda e: 1, 116: _fails(0)}, 0, EngineFailure, "704"),
-        ({100: lambda e: 1, 116: _fails(-1)}, 0, EngineFailure, "706"),
+        ({100: lambda e: 1, 116: _fails(-1, shows="Triangulation failed.")}, 0, EngineFailure,
+         "^Triangulation failed. .engine message 706.; the drawing is unchanged$"),
+        ({100: lambda e: 1, 116: _fails(-1, shows="Too many crossings.")}, 0, EngineFailure,
+         "^Too many crossings. .engine message 717.; the drawing is unchanged$"),
+        # A message the language file does not hold is given as it reads.
+        ({100: lambda e: 1, 116: _fails(-1, shows="Erreur interne 1")}, 0, EngineFailure,
+         "^Erreur interne 1; the drawing is unchanged$"),
+        # The message was read in a window: nothing to say but that.
+        ({100: lambda e: 1, 116: _fails(-1)}, 0, EngineFailure, "refused to build the model .see the message it showed."),
         ({100: lambda e: 1, 116: _fails(0, writes_log=True)}, 1, Cancelled, "report was not confirmed"),
         ({100: lambda e: 1, 116: _fails(0, writes_log=True)}, 0, EngineFailure, "no triangle is left"),
     ],
 )
-def test_a_run_that_returns_no_model_changes_nothing(survey, private, answers, rapport, error, message):
+def test_a_run_that_returns_no_model_changes_nothing(survey, private, answers, rapport, error, message, tmp_path,
+                                                    capfd):
     path, _ = survey
     tri_settings(private, cbRapport=rapport)
+    # The texts the engine's messages are known by.
+    lang = tmp_path / "install"
+    lang.mkdir()
+    (lang / "language.lng").write_text('706,"Triangulation failed."\n717,"Too many crossings."\n', encoding="utf-8")
+    private.write(PRODUCT_KEY, "installpath", str(lang))
     before = path.read_bytes()
     with pytest.raises(error, match=message):
         triangulate(path, session=Session(ScriptedEngine(answers), private))
     assert path.read_bytes() == before and not path.with_suffix(".bak").exists()
+    # The message is said once, by the host.
+    assert "vexmont: message:" not in capfd.readouterr().err
 
 
 def test_the_model_can_go_to_another_drawing_with_its_log(survey, private, tmp_path):
@@ -358,3 +379,28 @@ def test_a_layer_without_faces_stops_before_the_contour_dialog(model_drawing, pr
     with pytest.raises(HostError, match="holds no 3D face"):
         contours(model_drawing, faces_layer="KEEP", session=Session(eng, private))
     assert eng.calls == []
+
+
+def test_the_engines_message_lines_are_kept_and_the_rest_goes_on_as_it_comes(capfd):
+    import time
+
+    from vexmont_host.conversations import engine_messages
+
+    kept = []
+    with engine_messages(kept, ("vexmont: message: ", "vexmont: the dialog ")):
+        os.write(2, b"before\n")
+        os.write(2, b"vexmont: mess")  # a message line in pieces
+        os.write(2, b"age: first one\nvexmont: note\nvex")
+        os.write(2, b"mont: message: second\n\r 40%|###")
+        # A line of progress is shown before it ends.
+        deadline = time.monotonic() + 5
+        shown = ""
+        while "40%" not in shown and time.monotonic() < deadline:
+            time.sleep(0.01)
+            shown += capfd.readouterr().err
+        os.write(2, b"\r 80%|####\nvexmont: the dialog \"D\" (frmD) was cancelled\nvexmont: the dialogue\n")
+        os.write(2, b"vexmont: message: third, unfinished")
+    assert kept == ["vexmont: message: first one", "vexmont: message: second",
+                    'vexmont: the dialog "D" (frmD) was cancelled', "vexmont: message: third, unfinished"]
+    shown += capfd.readouterr().err
+    assert shown == "before\nvexmont: note\n\r 40%|###\r 80%|####\nvexmont: the dialogue\n"

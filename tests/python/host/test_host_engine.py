@@ -147,6 +147,34 @@ def test_points_on_one_line_are_reported_and_the_drawing_is_left_alone(tmp_path,
     assert sorted(p.name for p in tmp_path.iterdir()) == ["line.dxf"]
 
 
+@pytest.mark.parametrize("dialogs", ["--batch", "answers"])
+def test_a_refused_triangulation_says_the_engines_own_message(tmp_path, store, run_vexmont, needs_engine, dialogs):
+    needs_engine(111)
+    doc, msp = new_doc()
+    for p in [(0, 0, 1), (10, 0, 2), (0, 10, 3), (10, 10, 4), (2e9, 5, 5)]:
+        msp.add_point(p, dxfattribs={"layer": "TOPO"})
+    path = save_doc(doc, tmp_path / "far.dxf")
+    before = path.read_bytes()
+    points_only(store)
+    if dialogs == "answers":
+        # The message is answered by the script, as a user would in its
+        # window: the host hears nothing of it.
+        script = tmp_path / "answers.json"
+        script.write_text('[{"form": "frmTriangule", "actions": [{"click": "btAppliquer"}]}, {"message": 1}]')
+        dialogs = ["--answers", script]
+    else:
+        dialogs = [dialogs]
+    done = run_vexmont("--lang", "en", "triangulate", path, *dialogs)
+    assert done.returncode == 1, done.stderr
+    lines = done.stderr.strip().splitlines()
+    assert len(lines) == 1, done.stderr
+    assert lines[0].startswith("vexmont: Some coordinates or altitudes exceed 1e9 in absolute value")
+    assert "(engine message 716)" in lines[0] and "x 2000000000, y 5, z 5" in lines[0]
+    assert "706" not in done.stderr
+    assert path.read_bytes() == before
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["answers.json", "far.dxf"][dialogs[0] == "--batch":]
+
+
 def test_the_command_runs_the_whole_job_in_batch(site, store, eng, run_vexmont, needs_engine):
     needs_engine(111, 183)
     points_only(store)

@@ -192,6 +192,73 @@ def test_a_file_without_surfaces_says_so(tmp_path, run_vexmont):
     assert not (tmp_path / "m.dxf").exists()
 
 
+def exact_areas(corners):
+    """The plan area and the squared surface area of each triangle, exactly."""
+    from fractions import Fraction
+
+    plan, squares = Fraction(0), []
+    for tri in np.asarray(corners, dtype=np.float64).reshape(-1, 3, 3).tolist():
+        a, b, c = [[Fraction(v) for v in p] for p in tri]
+        u = [b[k] - a[k] for k in range(3)]
+        v = [c[k] - a[k] for k in range(3)]
+        cross = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        plan += abs(cross[2]) / 2
+        squares.append(sum(k * k for k in cross) / 4)
+    return plan, squares
+
+
+def root(q):
+    """The square root of a Fraction however large, rounded near."""
+    e = (q.numerator.bit_length() - q.denominator.bit_length()) // 2
+    return math.ldexp(math.sqrt(float(q / 4 ** e)), e) if e > 0 else math.sqrt(float(q))
+
+
+def survey_grid(origin, n=12, step=7.3, seed=5):
+    """A model of n x n cells with jittered corners, its lower left corner
+    at (origin, origin)."""
+    rng = np.random.default_rng(seed)
+    xy = origin + step * (np.stack(np.meshgrid(np.arange(n + 1), np.arange(n + 1)), -1) + rng.uniform(-0.3, 0.3, (n + 1, n + 1, 2)))
+    z = 200 + rng.uniform(-5, 5, (n + 1, n + 1, 1))
+    p = np.concatenate([xy, z], -1)
+    cells = [(p[i, j], p[i + 1, j], p[i + 1, j + 1], p[i, j + 1]) for i in range(n) for j in range(n)]
+    return np.array([t for a, b, c, d in cells for t in ((a, b, c), (a, c, d))])
+
+
+@pytest.mark.parametrize("origin", [0.0, 1e8, -3e8, 1e155])
+def test_the_written_areas_are_the_exact_sums_rounded(tmp_path, origin):
+    corners = survey_grid(origin, step=7.3 if abs(origin) < 1e10 else origin * 1e-4)
+    plan, squares = exact_areas(corners)
+    surf = math.fsum(root(q) for q in squares)
+    out = tmp_path / "s.xml"
+    landxml.write(out, corners, name="far")
+    definition = ET.parse(out).getroot().find("lx:Surfaces/lx:Surface/lx:Definition", NS)
+    assert float(definition.get("area2DSurf")) == pytest.approx(float(plan), rel=1e-13)
+    assert float(definition.get("area3DSurf")) == pytest.approx(surf, rel=1e-13)
+
+
+@pytest.mark.parametrize("corners", [
+    # The differences of the corners leave the range of doubles, not the area.
+    [[-1e308, 0, 0], [1e308, 0, 0], [0, 1e-300, 0]],
+    # Long and thin, far out: the products of the differences overflow and
+    # cancel.
+    [[0, 0, 0], [1e160, 1e160, 0], [1e160, 1e160 + 1e145, 1e140]],
+])
+def test_faces_whose_products_overflow_are_measured_exactly(corners):
+    c = np.array([corners], dtype=np.float64)
+    plan, (square,) = exact_areas(c)
+    assert landxml.areas(c) == pytest.approx((float(plan), root(square)), rel=1e-15)
+
+
+def test_an_area_beyond_the_numbers_of_a_file_is_refused(tmp_path):
+    out = tmp_path / "s.xml"
+    out.write_text("the older file")
+    corners = np.array([[[-1e308, -1e308, 0], [1e308, -1e308, 1], [0, 1e308, 2]]], dtype=np.float64)
+    with pytest.raises(landxml.LandXMLError, match="area2DSurf and area3DSurf would not be a finite number"):
+        landxml.write(out, corners)
+    assert out.read_text() == "the older file"
+    assert [p.name for p in tmp_path.iterdir()] == ["s.xml"]
+
+
 def test_export_needs_the_layer_when_several_hold_faces(tmp_path, run_vexmont):
     doc, msp = new_doc()
     msp.add_3dface([(0, 0, 0), (1, 0, 0), (0, 1, 0)], dxfattribs={"layer": "A"})

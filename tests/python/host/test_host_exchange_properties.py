@@ -170,6 +170,13 @@ finite = st.floats(allow_nan=False, allow_infinity=False, width=64)
 def test_a_written_surface_reads_back_exactly(tmp_path, corners, name):
     c = np.asarray(corners, dtype=np.float64).reshape(-1, 3, 3)
     path = tmp_path / "out.xml"
+    if not all(map(math.isfinite, landxml.areas(c))):
+        # Its areas would not be numbers: refused, the file left as it was.
+        before = path.read_bytes() if path.exists() else None
+        with pytest.raises(landxml.LandXMLError, match="not be a finite number"):
+            landxml.write(path, c, name=name, tolerance=0.0)
+        assert (path.read_bytes() if path.exists() else None) == before
+        return
     for native in {landxml.native, None}:
         saved = landxml.native
         landxml.native = native

@@ -202,7 +202,8 @@ def test_to3d_needs_a_layer_and_a_cancelled_dialog_saves_nothing(run_vexmont, tm
     data = path.read_bytes()
     settings(run_vexmont, "pol2d3d", calque="")
     done = run_vexmont("to3d", path, "--batch")
-    assert done.returncode == 3 and "unchanged" in done.stderr
+    # Unattended, the dialog refuses its stored choices: an error, not a cancel.
+    assert done.returncode == 1 and "does not accept its stored choices" in done.stderr and "unchanged" in done.stderr
     assert path.read_bytes() == data and not (tmp_path / "plan.bak").exists()
 
 

@@ -89,3 +89,78 @@ def test_a_second_run_stops_unless_told_to_replace_or_append(command, run_vexmon
     assert appended.returncode == 0, appended.stderr
     twice = layer_counts(path)
     assert {layer: twice[layer] - before[layer] for layer in drawn} == {layer: 2 * n for layer, n in drawn.items()}
+
+
+def _is_dialog(code):
+    # Dialog codes are multiples of ten below the progress codes, 191 and
+    # 9999; every other code is a step of a command.
+    return (code % 10 == 0 and code < 1000) or code in (191, 9999)
+
+
+# The release steps that free what a dialog loaded (the colouring dialog
+# classes the model, the contour dialog loads it; the section dialog
+# computes the section itself, and names the layer only once it has).
+RELEASED = {"colour": 194, "section": 261, "contours": 183}
+
+
+def survey_doc(path):
+    """The site with its survey points and a second model, a plane that
+    cuts the first."""
+    site_doc(path)
+    doc = ezdxf.readfile(path)
+    msp = doc.modelspace()
+    for i in range(7):
+        for j in range(7):
+            msp.add_point((i * 10 + 0.3 * j, j * 10 + 0.2 * i, bowl(i * 10, j * 10)), dxfattribs={"layer": "TOPO"})
+    plane = lambda x, y: (x, y, 101 + 0.05 * x)  # noqa: E731
+    msp.add_3dface([plane(0, 0), plane(60, 0), plane(60, 60)], dxfattribs={"layer": "MNT2"})
+    msp.add_3dface([plane(0, 0), plane(60, 60), plane(0, 60)], dxfattribs={"layer": "MNT2"})
+    doc.saveas(path)
+    return path
+
+
+# The commands whose first run needs the survey points or a second model.
+SURVEY_CASES = {
+    "triangulate": ([], {"triangulation": dict(cbSelPoints=1, points=1, blocs=0, pointsblocs=0, cbFiltCalqPoints=1,
+                                               edCalqPoints="TOPO", cbSelRup=0, cbUseCont=0, cbUseTrous=0,
+                                               edCalqTri="TIN", cbDelCalq=0, cbRapport=0)}),
+    "outline": ([], {"contourmnt": dict(points=1, blocs=0, pointsblocs=0, calquecont="OUTLINE")}),
+    "contours": (["--faces-layer", "MNT", "--interval", "5"], {"courbes": dict(effcalq=0)}),
+    "cutfill": (["--model1-layer", "MNT", "--model2-layer", "MNT2"],
+                {"cubatures": dict(rbCalBrut=1, rbEquil=0, crelig=1, calquelig="CFLINES", effcalqlig=0, crecol=0)}),
+    "intersect": ([], {"intermnt": dict(calque1="MNT", calque2="MNT2", calquelig="INTER")}),
+}
+
+
+@pytest.mark.parametrize("command", sorted(CASES) + sorted(SURVEY_CASES))
+def test_a_refused_run_stops_before_the_engine_computes(command, run_vexmont, store, tmp_path, monkeypatch, capsys):
+    args, settings = CASES[command] if command in CASES else SURVEY_CASES[command]
+    for section, values in settings.items():
+        for name, value in values.items():
+            store.write(PRODUCT_KEY + "\\" + section, name, str(value))
+    path = (site_doc if command in CASES else survey_doc)(tmp_path / "site.dxf")
+    first = run_vexmont(command, path, "--batch", *args)
+    if first.returncode != 0 and "does not have" in first.stderr:
+        pytest.skip(first.stderr.strip())
+    assert first.returncode == 0, first.stderr
+
+    # The second run in this process, with every call to the engine seen.
+    from vexmont_host import cli
+    from vexmont_host.conversations import Session
+
+    codes = []
+    real = Session.lance
+
+    def lance(self, code, *args, **kwargs):
+        codes.append(int(code))
+        return real(self, code, *args, **kwargs)
+
+    monkeypatch.setattr(Session, "lance", lance)
+    monkeypatch.setenv("VEXMONT_UI", "batch")
+    kept = path.read_bytes()
+    assert cli.main([command, str(path), "--batch", *args]) == cli.EXIT_ERROR
+    assert "--replace" in capsys.readouterr().err
+    assert path.read_bytes() == kept
+    # Only the dialogs ran, and the release of what they loaded: no step
+    # that computes.
+    assert codes and all(_is_dialog(c) or c == RELEASED.get(command) for c in codes), codes
