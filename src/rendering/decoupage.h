@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "platform/variant/variant.h"
 
 namespace vx::rendering {
 
@@ -47,8 +48,9 @@ void ClassesEgales(double low, double high, TBornes& debuts, TBornes& fins);
 int CoupeTriangleZ(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double level, TUnPoint3D& A1,
                    TUnPoint3D& A2);
 // The triangles of a class as the host receives them: x, y, z of the three
-// vertices of each (a million pieces must not become a million records).
-using TPieces = std::vector<double>;
+// vertices of each (a million pieces must not become a million records),
+// in the storage the exchange array takes over.
+using TPieces = platform::DoubleVector;
 inline std::int32_t NbPieces(const TPieces& p) { return static_cast<std::int32_t>(p.size() / 9); }
 
 // Appends (P, Q, R) unless two of them coincide in plan within 1e-6.

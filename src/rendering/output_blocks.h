@@ -6,12 +6,19 @@
 // consecutive blocks, each block writes its own stretch of the array, and
 // the stretches follow the blocks' order, so the array is the very one a
 // single pass in order gives.
+//
+// The arrays are DoubleVectors: sizing one writes nothing, so the blocks
+// are the first to touch their stretch's pages (on their own threads) and
+// no element is written twice. Every double of the final size is written
+// by exactly one block: the counts a block announces are the doubles it
+// writes.
 #include <cstddef>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "geometry/fonctions_cao_internal.h"
+#include "platform/variant/variant.h"
 
 namespace vx::rendering::detail {
 
@@ -39,12 +46,11 @@ struct Blocks {
   std::size_t share_;
 };
 
-// Makes `out` hold exactly `size` zeros, its fresh pages faulted in by
-// several threads (the storage it already has is reused when it is enough).
-inline void SizeOutput(std::vector<double>& out, std::size_t size) {
+// Makes `out` exactly `size` doubles long, none of them written yet: the
+// caller writes every one (the storage it already has is reused when it is
+// enough, and nothing it held is moved).
+inline void SizeOutput(platform::DoubleVector& out, std::size_t size) {
   out.clear();
-  out.reserve(size);
-  geometry::detail::FaultInTail(out, size);
   out.resize(size);
 }
 
@@ -53,7 +59,7 @@ inline void SizeOutput(std::vector<double>& out, std::size_t size) {
 // the size of `out`. Items that cost much each may ask for smaller blocks
 // (perThread items at least per thread).
 template <class CountBlock, class WriteBlock>
-std::size_t FillInBlocks(std::size_t n, std::vector<double>& out, CountBlock count, WriteBlock write,
+std::size_t FillInBlocks(std::size_t n, platform::DoubleVector& out, CountBlock count, WriteBlock write,
                          std::size_t perThread = std::size_t{1} << 16) {
   const Blocks blocks(n, perThread);
   std::vector<std::size_t> offsets(blocks.Count() + 1, 0);
@@ -69,7 +75,7 @@ std::size_t FillInBlocks(std::size_t n, std::vector<double>& out, CountBlock cou
 // most as many and returns how many it wrote. The stretches are then moved
 // together (nothing moves when every block gave its bound).
 template <class BoundBlock, class WriteBlock>
-std::size_t FillWithinBounds(std::size_t n, std::vector<double>& out, BoundBlock bound, WriteBlock write) {
+std::size_t FillWithinBounds(std::size_t n, platform::DoubleVector& out, BoundBlock bound, WriteBlock write) {
   const Blocks blocks(n);
   std::vector<std::size_t> offsets(blocks.Count() + 1, 0), written(blocks.Count(), 0);
   blocks.Run([&](std::size_t b) { offsets[b + 1] = bound(blocks.From(b), blocks.To(b)); });

@@ -4,6 +4,8 @@
 // 194 and dialogs 190 and 191 through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "dialog_support.h"
@@ -22,6 +24,14 @@ using vx::platform::script::Script;
 using vx::platform::vcl::TForm;
 
 namespace {
+
+// Storage already holding `size` doubles of a NaN no computation gives. The
+// classes reuse the storage they are handed and write into it without
+// clearing it first, so an element they failed to write keeps this value
+// and the comparison with the literal walk finds it.
+TPieces Poisoned(std::size_t size) {
+  return TPieces(size, std::bit_cast<double>(std::uint64_t{0x7ff4dead0000beefULL}));
+}
 
 TEST(ColorationClasses, ExtremesAreRoundedOutwardAndTheTenClassesShareTheirBounds) {
   struct Case {
@@ -149,7 +159,7 @@ TEST(ColorationClasses, WideClassesGiveTheLiteralPiecesWhereverPiecesAreDropped)
     for (int k = 0; k < kNbClasses; ++k) {
       SCOPED_TRACE(k);
       const double zs = c.Debuts[static_cast<std::size_t>(k)], ze = c.Fins[static_cast<std::size_t>(k)];
-      TPieces fast, literal;
+      TPieces fast = Poisoned(27 * tris.size()), literal;
       c.Classe(k, fast);
       oracles::ClasseAltitudeLiteral(c.Triangles, zs, ze, literal);
       ASSERT_GT(NbPieces(literal), 100000);
@@ -197,7 +207,7 @@ TEST(ColorationClasses, PiecesAreTheLiteralWalksBitForBit) {
   std::size_t zeros = 0;
   for (int k = 0; k < kNbClasses; ++k) {
     SCOPED_TRACE(k);
-    TPieces fast, literal;
+    TPieces fast = Poisoned(27 * tris.size()), literal;
     c.Classe(k, fast);
     oracles::ClasseAltitudeLiteral(c.Triangles, c.Debuts[static_cast<std::size_t>(k)],
                                    c.Fins[static_cast<std::size_t>(k)], literal);
@@ -225,7 +235,7 @@ TEST(ColorationClasses, SlopeClassesTakeWholeTrianglesAndABoundBelongsToTheClass
   TColoration r(ListOf(big, geometry::CompareTrianglesPente), true);
   std::int32_t count = 0;
   for (int k = 0; k < kNbClasses; ++k) {
-    TPieces fast, literal;
+    TPieces fast = Poisoned(9 * big.size()), literal;
     r.Classe(k, fast);
     oracles::ClassePenteLiteral(r.Triangles, r.Debuts[static_cast<std::size_t>(k)], r.Fins[static_cast<std::size_t>(k)],
                                 literal);
@@ -249,7 +259,10 @@ class ColorationCommand : public InstalledEngine {
     LibereColoration();
     InstalledEngine::TearDown();
   }
-  std::vector<double> Doubles(const platform::Variant& v) { return *v.Array()->Doubles(); }
+  std::vector<double> Doubles(const platform::Variant& v) {
+    const auto& d = *v.Array()->Doubles();
+    return {d.begin(), d.end()};
+  }
 };
 
 TEST_F(ColorationCommand, ConfirmedDialogHandsTheBoundsAndStepsReturnEachClassOnce) {

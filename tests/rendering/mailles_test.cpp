@@ -172,7 +172,7 @@ TEST(MailleGrid, ALargeGridsQuadrilateralsAreItsWholeCellsRowAfterRow) {
   p.b = 0.9;
   const TResultatMaille r = m.Calcul(p);
   ASSERT_GT(static_cast<std::int64_t>(r.nx) * r.ny, 400000);
-  std::vector<double> quads;
+  platform::DoubleVector quads;
   std::vector<std::int32_t> bands(static_cast<std::size_t>(r.ny - 1), 0);
   const auto node = [&](std::int32_t i, std::int32_t j) {
     return &r.Noeuds[3 * (static_cast<std::size_t>(j) * static_cast<std::size_t>(r.nx) + static_cast<std::size_t>(i))];
@@ -209,7 +209,7 @@ TEST_F(MailleCommand, ConfirmingReturnsTheQuadrilateralsAndTheBandCounts) {
   UseBatch();
   host::lance("270");
   ASSERT_EQ(host::Session().resultat, 1);
-  const std::vector<double>& quads = *host::Session().AXPoints.Array()->Doubles();
+  const auto& quads = *host::Session().AXPoints.Array()->Doubles();
   EXPECT_EQ(quads.size(), 50u * 12);
   const std::vector<std::int32_t>& bands = *host::Session().AXData.Array()->Ints();
   EXPECT_EQ(bands, (std::vector<std::int32_t>{10, 10, 10, 10, 10, 0, 0}));
