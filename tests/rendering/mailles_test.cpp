@@ -155,6 +155,26 @@ TEST(MailleGrid, EveryNodeOfARealSizedModelIsABarycentricInterpolation) {
   EXPECT_GT(off, 100u);
 }
 
+// A model reaching so far that no grid of its boxes can be laid (one stray
+// triangle 1e300 away): the terrain itself still has its altitudes, those
+// of the plain scan.
+TEST(MailleGrid, AModelTooWideForTheIndexStillAnswersAsThePlainScan) {
+  std::vector<Tri> tris = RoughTerrain(30, 300, 8);
+  tris.push_back({{{1e300, 0, 50}, {1e300, 1e299, 60}, {9e299, 0, 70}}});
+  TMaille m(ListOf(tris, geometry::CompareTrianglesXY), Pt(0, 0), Pt(300, 0), Pt(300, 300));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-10, 310);
+  std::size_t on = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const double x = u(rng), y = u(rng);
+    SCOPED_TRACE(testing::Message() << x << ", " << y);
+    const double z = m.AltitudeMNT(x, y);
+    ASSERT_EQ(z, oracles::AltitudeMNTLiteral(m.Triangles, x, y));
+    on += std::isfinite(z) ? 1 : 0;
+  }
+  EXPECT_GT(on, 1500u);
+}
+
 // A grid of half a million nodes, rotated and partly off a model with a
 // hole, is cut in several bands of rows: the quadrilaterals must be those
 // of the nodes taken cell by cell, row after row, and each band's count
