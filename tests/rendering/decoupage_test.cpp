@@ -219,6 +219,37 @@ TEST(ColorationClasses, PiecesAreTheLiteralWalksBitForBit) {
   EXPECT_GT(zeros, 1000u);
 }
 
+// Classes a user may set by hand: below, above or around the whole model,
+// of no height, upside down, bounded by the altitude of a vertex, and a
+// thin one above a tall triangle that starts far below it. Each gives the
+// literal walk's pieces, whatever part of the sorted list it reaches.
+TEST(ColorationClasses, HandSetClassesAnywhereGiveTheLiteralWalk) {
+  std::vector<Tri> tris = RoughTerrain(60, 600, 4);
+  tris.push_back({{{10, 10, 20}, {30, 10, 400}, {10, 30, 25}}});  // from far below to far above
+  TColoration c = Altitudes(tris);
+  const double v = c.Triangles[c.Triangles.Count() / 2].Pts[1].z;
+  const std::pair<double, double> bounds[kNbClasses] = {
+      {c.Bas - 50, c.Bas - 10}, {c.Haut + 10, c.Haut + 50}, {c.Bas - 1, c.Haut + 1}, {130, 130},
+      {140, 120},               {v, v + 3},                 {v - 3, v},             {390, 390.5},
+      {-1e300, 1e300},          {c.Bas, c.Bas + 0.25}};
+  for (std::size_t k = 0; k < kNbClasses; ++k) c.Debuts[k] = bounds[k].first, c.Fins[k] = bounds[k].second;
+  std::array<bool, kNbClasses> all{};
+  all.fill(true);
+  c.Classes(all);
+  for (int k = 0; k < kNbClasses; ++k) {
+    SCOPED_TRACE(k);
+    TPieces fast = Poisoned(27 * tris.size()), literal;
+    c.Classe(k, fast);
+    oracles::ClasseAltitudeLiteral(c.Triangles, c.Debuts[static_cast<std::size_t>(k)],
+                                   c.Fins[static_cast<std::size_t>(k)], literal);
+    ASSERT_EQ(fast.size(), literal.size());
+    EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)), 0);
+  }
+  TPieces tall;
+  c.Classe(7, tall);
+  EXPECT_EQ(NbPieces(tall), 2);  // only the tall triangle reaches 390
+}
+
 TEST(ColorationClasses, SlopeClassesTakeWholeTrianglesAndABoundBelongsToTheClassStartingThere) {
   // Planes z = s * x with slopes 0.10, 0.20 (on the bound 20 %), 0.30.
   std::vector<Tri> tris;
