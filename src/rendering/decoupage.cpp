@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/engine_error.h"
 #include "rendering/output_blocks.h"
@@ -444,7 +443,7 @@ void TColoration::ClassePente(double ps, double pe, TPieces& out) const {
       [&](std::size_t a, std::size_t b, double* at) {
         for (std::size_t i = from + a; i < from + b; ++i) {
           if (gardes_[i + 1] == gardes_[i]) continue;
-          std::memcpy(at, &xyz_[9 * i], 9 * sizeof(double));
+          for (std::size_t c = 0; c < 9; ++c) detail::Depot::Ecrit(at + c, xyz_[9 * i + c]);
           at += 9;
         }
       });

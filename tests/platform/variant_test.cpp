@@ -89,7 +89,7 @@ TEST(VariantTest, CopiesAreIndependentValues) {
 // hundreds of megabytes), small or large, and stays a value: a copy written
 // leaves the original alone, and sizing by count still gives zeros.
 TEST(VariantTest, ADoubleVectorBecomesTheArrayWithoutACopy) {
-  for (const std::size_t n : {std::size_t{7}, std::size_t{3} << 20}) {
+  for (const std::size_t n : {std::size_t{7}, std::size_t{9} << 20}) {  // the heap, large pages
     SCOPED_TRACE(n);
     DoubleVector values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = 0.5 * static_cast<double>(i);

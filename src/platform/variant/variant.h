@@ -20,17 +20,40 @@
 namespace vx::platform {
 
 // The allocator of the double arrays that cross the boundary. The outputs of
-// a large model run to hundreds of megabytes: they come from large pages,
-// and sizing one (resize(n), the count constructor) writes nothing, so that
-// the threads that compute the elements are the first to touch their pages
-// instead of one thread writing zeros over all of them beforehand. Whoever
-// sizes a DoubleVector so writes every element before the array is handed
-// out; copies, inserts and resize(n, value) behave as usual.
+// a large model run to hundreds of megabytes. The very large ones (a model,
+// a mesh's quadrilaterals) come from large pages, a few hundred faults
+// instead of tens of thousands; the others from the ordinary heap: faulted
+// in by the threads that write them they cost little, and fresh large
+// pages, when the system has to gather them first, made a pass of ten
+// classes of some tens of megabytes each up to twice as slow as it was. Sizing a vector (resize(n), the count constructor) writes
+// nothing, so that the threads that compute the elements are the first to
+// touch their pages instead of one thread writing zeros over all of them
+// beforehand. Whoever sizes a DoubleVector so writes every element before
+// the array is handed out; copies, inserts and resize(n, value) behave as
+// usual.
 template <class T>
-struct ExchangeAllocator : LargePageAllocator<T> {
+struct ExchangeAllocator {
+  using value_type = T;
+  static constexpr std::size_t kLargeExchange = std::size_t{64} << 20;
+
   ExchangeAllocator() noexcept = default;
   template <class U>
   ExchangeAllocator(const ExchangeAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= kLargeExchange) return static_cast<T*>(AllocateLargeBlock(bytes));
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= kLargeExchange) {
+      ReleaseLargeBlock(p, bytes);
+    } else {
+      ::operator delete(p);
+    }
+  }
 
   template <class U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
@@ -39,6 +62,11 @@ struct ExchangeAllocator : LargePageAllocator<T> {
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const ExchangeAllocator<U>&) const noexcept {
+    return true;
   }
 };
 
