@@ -243,7 +243,7 @@ TEST(ColorationClasses, HandSetClassesAnywhereGiveTheLiteralWalk) {
     oracles::ClasseAltitudeLiteral(c.Triangles, c.Debuts[static_cast<std::size_t>(k)],
                                    c.Fins[static_cast<std::size_t>(k)], literal);
     ASSERT_EQ(fast.size(), literal.size());
-    EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)), 0);
+    if (!literal.empty()) EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)), 0);
   }
   TPieces tall;
   c.Classe(7, tall);
