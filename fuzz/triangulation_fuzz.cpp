@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Step("116") && s.resultat > 0) {
     const SafeArray* out = s.AXPoints.Array();
     fuzz::Check(out && out->Doubles(), "the triangles come back as doubles");
-    const std::vector<double>& d = *out->Doubles();
+    const auto& d = *out->Doubles();
     fuzz::Check(d.size() == 9 * static_cast<std::size_t>(s.resultat), "9 doubles per triangle counted in resultat");
     for (const double v : d) fuzz::Check(std::isfinite(v), "triangle corners are finite");
   }

@@ -115,7 +115,7 @@ Variant NumpyToVariant(const py::array& arr, int depth) {
   if (kind == 'f' || kind == 'i' || kind == 'u') {
     auto flat = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(arr);
     if (!flat) throw py::error_already_set();
-    std::vector<double> values(flat.data(), flat.data() + flat.size());
+    DoubleVector values(flat.data(), flat.data() + flat.size());
     if (kind != 'f') {
       bool fits = true;
       for (double v : values) {
@@ -164,7 +164,7 @@ Variant SequenceToVariant(const py::sequence& seq, int depth) {
     if (fits) return Variant(SafeArray::FromInts(std::move(ints)));
   }
   if (allFloat) {
-    std::vector<double> values;
+    DoubleVector values;
     values.reserve(n);
     for (const py::handle& item : seq) {
       values.push_back(IsPlainInt(item) ? static_cast<double>(ToLongLong(item)) : item.cast<double>());

@@ -22,7 +22,7 @@ namespace vx::geometry::detail {
 template <class Sink>
 inline void ReadTriples(const platform::Variant& v, std::string_view what, Sink sink) {
   const platform::SafeArray* array = v.Array();
-  const std::vector<double>* doubles = array ? array->Doubles() : nullptr;
+  const platform::DoubleVector* doubles = array ? array->Doubles() : nullptr;
   if (doubles) {
     const std::size_t n = doubles->size() / 3;
     const double* d = doubles->data();
@@ -43,7 +43,7 @@ inline void ReadTriples(const platform::Variant& v, std::string_view what, Sink 
 }
 
 inline platform::Variant FlatArray(std::span<const TUnPoint3D> points) {
-  std::vector<double> values(points.size() * 3);
+  platform::DoubleVector values(points.size() * 3);
   for (std::size_t i = 0; i < points.size(); ++i) {
     values[3 * i] = points[i].x;
     values[3 * i + 1] = points[i].y;

@@ -257,7 +257,7 @@ TVecteur3D TDesVecteurs3D::Get(std::int32_t index) const {
 }
 
 void TDesVecteurs3D::SaveToVar(platform::Variant& v) const {
-  std::vector<double> values(FItems.size() * 3);
+  platform::DoubleVector values(FItems.size() * 3);
   for (std::size_t i = 0; i < FItems.size(); ++i) {
     values[3 * i] = FItems[i].x;
     values[3 * i + 1] = FItems[i].y;

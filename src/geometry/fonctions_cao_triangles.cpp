@@ -384,7 +384,7 @@ void TTriangleList::LoadFromVar(const platform::Variant& v, bool LoadHD, const p
 }
 
 void TTriangleList::SaveToVar(platform::Variant& v) const {
-  std::vector<double> values(FItems.size() * 9);
+  platform::DoubleVector values(FItems.size() * 9);
   std::size_t k = 0;
   for (const TUnTriangle& t : FItems) {
     for (const TUnPoint3D& p : t.Pts) {

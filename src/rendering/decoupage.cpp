@@ -1,10 +1,7 @@
 #include "rendering/decoupage.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 #include "platform/engine_error.h"
 #include "rendering/output_blocks.h"
@@ -157,7 +154,10 @@ struct EcritPieces {
   double* at;
   void operator()(const Sommet& P, const Sommet& Q, const Sommet& R) {
     if (Plat(P, Q, R)) return;
-    at[0] = P.x, at[1] = P.y, at[2] = P.z, at[3] = Q.x, at[4] = Q.y, at[5] = Q.z, at[6] = R.x, at[7] = R.y, at[8] = R.z;
+    using D = detail::Depot;
+    D::Ecrit(at, P.x), D::Ecrit(at + 1, P.y), D::Ecrit(at + 2, P.z);
+    D::Ecrit(at + 3, Q.x), D::Ecrit(at + 4, Q.y), D::Ecrit(at + 5, Q.z);
+    D::Ecrit(at + 6, R.x), D::Ecrit(at + 7, R.y), D::Ecrit(at + 8, R.z);
     at += 9;
   }
 };
@@ -172,8 +172,12 @@ struct EcritPieces {
 // too large for their differences to be finite, or bounds not those of the
 // vertices).
 // A candidate is read and cut twice: blocks of a quarter of the usual size
-// keep a narrow class on several threads.
+// keep a narrow class on several threads. The candidates that must be cut
+// gather at the two ends of a class's list (their Zmin below zs, or near
+// ze), so each thread's share is split in eight, handed out as threads
+// finish.
 constexpr std::size_t kCandidatsParBloc = std::size_t{1} << 14;
+constexpr unsigned kBlocsParFil = 8;
 
 constexpr std::uint8_t kEntierPlat = 0, kEntierGarde = 1, kEntierCoupe = 2;
 
@@ -199,9 +203,10 @@ inline void EcritEntier(const double* p, double*& at) {
   const Sommet V0{p[0], p[1], p[2]}, V2{p[6], p[7], p[8]};
   const double d2 = V2.z - V2.z, d0 = V0.z - V2.z;
   const Sommet B = Traverse(V2, d2, V0, d0, V2.z);
-  at[0] = p[3], at[1] = p[4], at[2] = p[5];
-  at[3] = B.x, at[4] = B.y, at[5] = B.z;
-  at[6] = p[0], at[7] = p[1], at[8] = p[2];
+  using D = detail::Depot;
+  D::Ecrit(at, p[3]), D::Ecrit(at + 1, p[4]), D::Ecrit(at + 2, p[5]);
+  D::Ecrit(at + 3, B.x), D::Ecrit(at + 4, B.y), D::Ecrit(at + 5, B.z);
+  D::Ecrit(at + 6, p[0]), D::Ecrit(at + 7, p[1]), D::Ecrit(at + 8, p[2]);
   at += 9;
 }
 
@@ -326,7 +331,11 @@ void TColoration::Pack() {
   }
   if (!Pente) {
     entiers_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) entiers_[i] = Entier(&xyz_[9 * i], zmin_[i], zmax_[i]);
+    zmaxCumule_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      entiers_[i] = Entier(&xyz_[9 * i], zmin_[i], zmax_[i]);
+      zmaxCumule_[i] = i == 0 ? zmax_[i] : std::max(zmaxCumule_[i - 1], zmax_[i]);
+    }
     return;
   }
   // By slope a triangle goes out whole, so whether AjouteTriangle keeps it
@@ -339,74 +348,23 @@ void TColoration::Pack() {
 }
 
 void TColoration::Classes(const std::array<bool, kNbClasses>& actives) {
-  for (int k = 0; k < kNbClasses; ++k) {
-    candidats_[static_cast<std::size_t>(k)].clear();
-    prets_[static_cast<std::size_t>(k)] = actives[static_cast<std::size_t>(k)];
+  for (std::size_t k = 0; k < kNbClasses; ++k) {
+    plages_[k] = Plage{};
+    // Bounds that are not numbers compare in no useful order: such a class
+    // takes the plain walk.
+    prets_[k] = actives[k] && !std::isnan(Debuts[k]) && !std::isnan(Fins[k]);
   }
   if (Pente) return;  // slope classes are ranges of the sorted list
-  std::array<int, kNbClasses> ks{};
-  int n = 0;
-  for (int k = 0; k < kNbClasses; ++k) {
-    if (actives[static_cast<std::size_t>(k)]) ks[static_cast<std::size_t>(n++)] = k;
-  }
-  if (n == 0) return;
-  // No class reaches a triangle whose Zmin is above every class's end: the
-  // sorted list ends the pass there.
-  double top = Fins[static_cast<std::size_t>(ks[0])];
-  for (int j = 0; j < n; ++j) top = std::max(top, Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])]);
   if (xyz_.size() != 9 * static_cast<std::size_t>(Triangles.Count())) Pack();
-  // The unused places take bounds that no triangle reaches, so that every
-  // triangle is tested against all of them at once, without a branch.
-  std::array<double, kNbClasses> zs, ze;
-  zs.fill(std::numeric_limits<double>::infinity());
-  ze.fill(-std::numeric_limits<double>::infinity());
-  for (int j = 0; j < n; ++j) {
-    zs[static_cast<std::size_t>(j)] = Debuts[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
-    ze[static_cast<std::size_t>(j)] = Fins[static_cast<std::size_t>(ks[static_cast<std::size_t>(j)])];
+  for (std::size_t k = 0; k < kNbClasses; ++k) {
+    if (!prets_[k]) continue;
+    const double zs = Debuts[k], ze = Fins[k];
+    const auto below = [](double v, double bound) { return v < bound; };
+    const std::size_t debut = static_cast<std::size_t>(
+        std::lower_bound(zmaxCumule_.begin(), zmaxCumule_.end(), zs, below) - zmaxCumule_.begin());
+    const std::size_t fin = static_cast<std::size_t>(std::lower_bound(zmin_.begin(), zmin_.end(), ze, below) - zmin_.begin());
+    plages_[k] = Plage{debut, std::max(debut, fin)};
   }
-  // Blocks of the list count their candidates of each class, then write
-  // them into the class's list at their place: block after block, in list
-  // order, with no list grown or copied.
-  const detail::Blocks blocks(zmin_.size());
-  const std::size_t nb = blocks.Count();
-  const double* zmin = zmin_.data();
-  const double* zmax = zmax_.data();
-  std::vector<std::array<std::size_t, kNbClasses>> counts(nb + 1);
-  const auto pass = [&](std::size_t b, auto&& take) {
-    for (std::size_t i = blocks.From(b); i < blocks.To(b); ++i) {
-      const double lo = zmin[i], hi = zmax[i];
-      if (lo > top) break;
-      // AtteintClasse on the packed bounds, one bit per class.
-      unsigned mask = 0;
-      for (std::size_t jj = 0; jj < kNbClasses; ++jj) {
-        mask |= static_cast<unsigned>(!(hi < zs[jj]) & (lo < ze[jj])) << jj;
-      }
-      for (; mask != 0; mask &= mask - 1) take(static_cast<std::size_t>(std::countr_zero(mask)), i);
-    }
-  };
-  blocks.Run([&](std::size_t b) {
-    std::array<std::size_t, kNbClasses> mine{};
-    pass(b, [&](std::size_t jj, std::size_t) { ++mine[jj]; });
-    counts[b + 1] = mine;
-  });
-  for (std::size_t b = 0; b < nb; ++b) {
-    for (std::size_t jj = 0; jj < kNbClasses; ++jj) counts[b + 1][jj] += counts[b][jj];
-  }
-  std::array<std::int32_t*, kNbClasses> lists{};
-  for (int j = 0; j < n; ++j) {
-    const auto jj = static_cast<std::size_t>(j);
-    std::vector<std::int32_t>& all = candidats_[static_cast<std::size_t>(ks[jj])];
-    all.resize(counts[nb][jj]);
-    lists[jj] = all.data();
-  }
-  blocks.Run([&](std::size_t b) {
-    std::array<std::int32_t*, kNbClasses> at{};
-    for (int j = 0; j < n; ++j) {
-      const auto jj = static_cast<std::size_t>(j);
-      at[jj] = lists[jj] + counts[b][jj];
-    }
-    pass(b, [&](std::size_t jj, std::size_t i) { *at[jj]++ = static_cast<std::int32_t>(i); });
-  });
 }
 
 void TColoration::Classe(int k, TPieces& out) const {
@@ -422,21 +380,22 @@ void TColoration::Classe(int k, TPieces& out) const {
     return;
   }
   const double zs = Debuts[i], ze = Fins[i];
-  const std::vector<std::int32_t>& candidats = candidats_[i];
+  const std::size_t debut = plages_[i].debut;
   const double* xyz = xyz_.data();
-  const std::int32_t* ids = candidats.data();
   const double* zmin = zmin_.data();
   const double* zmax = zmax_.data();
   const std::uint8_t* entiers = entiers_.data();
   // Each block cuts its triangles twice: once counting the pieces kept, so
   // that it knows where its own go in the final array, once writing them
-  // there. Cutting costs less than moving the pieces afterwards.
+  // there. Cutting costs less than moving the pieces afterwards. In the
+  // range, only triangles before the first Zmin not below zs may end below
+  // the class.
   detail::FillInBlocks(
-      candidats.size(), out,
+      plages_[i].fin - debut, out,
       [&](std::size_t a, std::size_t b) {
         ComptePieces count;
-        for (std::size_t j = a; j < b; ++j) {
-          const auto id = static_cast<std::size_t>(ids[j]);
+        for (std::size_t id = debut + a; id < debut + b; ++id) {
+          if (zmax[id] < zs) continue;
           if (DansLaClasse(entiers[id], zmin[id], zmax[id], zs, ze)) {
             count.n += entiers[id];
           } else {
@@ -447,8 +406,8 @@ void TColoration::Classe(int k, TPieces& out) const {
       },
       [&](std::size_t a, std::size_t b, double* at) {
         EcritPieces write{at};
-        for (std::size_t j = a; j < b; ++j) {
-          const auto id = static_cast<std::size_t>(ids[j]);
+        for (std::size_t id = debut + a; id < debut + b; ++id) {
+          if (zmax[id] < zs) continue;
           if (DansLaClasse(entiers[id], zmin[id], zmax[id], zs, ze)) {
             if (entiers[id] == kEntierGarde) EcritEntier(xyz + 9 * id, write.at);
           } else {
@@ -456,7 +415,7 @@ void TColoration::Classe(int k, TPieces& out) const {
           }
         }
       },
-      kCandidatsParBloc);
+      kCandidatsParBloc, kBlocsParFil);
 }
 
 void TColoration::ClasseAltitude(double zs, double ze, TPieces& out) const {
@@ -484,7 +443,7 @@ void TColoration::ClassePente(double ps, double pe, TPieces& out) const {
       [&](std::size_t a, std::size_t b, double* at) {
         for (std::size_t i = from + a; i < from + b; ++i) {
           if (gardes_[i + 1] == gardes_[i]) continue;
-          std::memcpy(at, &xyz_[9 * i], 9 * sizeof(double));
+          for (std::size_t c = 0; c < 9; ++c) detail::Depot::Ecrit(at + c, xyz_[9 * i + c]);
           at += 9;
         }
       });

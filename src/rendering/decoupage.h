@@ -13,14 +13,16 @@
 // lying flat on it) belongs to the classes above and is not painted into
 // this one, so the plan areas of consecutive classes add up to the model's.
 //
-// TColoration::Classes finds the candidates of every class in one pass over
-// the model, so that a triangle is looked at once plus once per class it
-// reaches; ClasseAltitude then cuts only those.
+// TColoration::Classes finds where the candidates of every class lie in the
+// sorted list (a range of it, from a few binary searches), so that a class
+// looks only at the triangles it reaches and at a few next to them;
+// ClasseAltitude then cuts only those.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "platform/variant/variant.h"
 
 namespace vx::rendering {
 
@@ -47,8 +49,9 @@ void ClassesEgales(double low, double high, TBornes& debuts, TBornes& fins);
 int CoupeTriangleZ(const TUnPoint3D& V0, const TUnPoint3D& V1, const TUnPoint3D& V2, double level, TUnPoint3D& A1,
                    TUnPoint3D& A2);
 // The triangles of a class as the host receives them: x, y, z of the three
-// vertices of each (a million pieces must not become a million records).
-using TPieces = std::vector<double>;
+// vertices of each (a million pieces must not become a million records),
+// in the storage the exchange array takes over.
+using TPieces = platform::DoubleVector;
 inline std::int32_t NbPieces(const TPieces& p) { return static_cast<std::int32_t>(p.size() / 9); }
 
 // Appends (P, Q, R) unless two of them coincide in plan within 1e-6.
@@ -80,9 +83,8 @@ class TColoration {
   void OrdonneSommets();
 
   // The candidates (triangles that reach the class) of each class whose
-  // flag is set, in list order, found in one pass. By altitude: Zmin below
-  // ze and Zmax not below zs. By slope: ps <= Pente < pe, the bounds read
-  // in percent.
+  // flag is set, in list order. By altitude: Zmin below ze and Zmax not
+  // below zs. By slope: ps <= Pente < pe, the bounds read in percent.
   void Classes(const std::array<bool, kNbClasses>& actives);
   // The pieces of class k (0 to 9); Classes must have run with k active.
   void Classe(int k, TPieces& out) const;
@@ -99,9 +101,17 @@ class TColoration {
   std::vector<double> zmax_;
   std::vector<double> xyz_;
   std::vector<std::uint8_t> entiers_;  // by altitude: how a triangle standing inside a class goes out
+  // By altitude, the highest Zmax of the first i + 1 triangles: the list is
+  // in Zmin order, so the candidates of a class [zs, ze] lie from the first
+  // triangle where this is not below zs to the last whose Zmin is below
+  // ze, and all of them past the first Zmin not below zs.
+  std::vector<double> zmaxCumule_;
   std::vector<double> pentes_;  // by slope
   std::vector<std::int32_t> gardes_;  // by slope: how many of the first i triangles AjouteTriangle keeps
-  std::array<std::vector<std::int32_t>, kNbClasses> candidats_;
+  struct Plage {
+    std::size_t debut = 0, fin = 0;  // the candidates lie in [debut, fin) of the list
+  };
+  std::array<Plage, kNbClasses> plages_{};
   std::array<bool, kNbClasses> prets_{};
 };
 

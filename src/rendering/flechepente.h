@@ -35,9 +35,9 @@ TRepartition RepartitionQuantile(const std::vector<double>& P);
 
 // What one class hands out, triangle by triangle in slope order.
 struct TFlechesClasse {
-  std::vector<double> Positions;  // x, y, z of each centre
-  std::vector<double> Valeurs;    // Pente0, AngRad of each
-  std::vector<double> Normales;   // x, y, z of each unit normal
+  platform::DoubleVector Positions;  // x, y, z of each centre
+  platform::DoubleVector Valeurs;    // Pente0, AngRad of each
+  platform::DoubleVector Normales;   // x, y, z of each unit normal
   std::int32_t Count() const { return static_cast<std::int32_t>(Positions.size() / 3); }
 };
 

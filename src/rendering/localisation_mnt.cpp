@@ -29,33 +29,60 @@ TLocalisationMNT::TLocalisationMNT(const geometry::TTriangleList& sorted)
   portee_ = 2 * std::max(1e-6, bord) + 1e-12;
 
   const std::size_t n = static_cast<std::size_t>(sorted.Count());
-  packed_.resize(n);
   double xmin = kInfini, ymin = kInfini, xmax = -kInfini, ymax = -kInfini;
-  for (std::size_t i = 0; i < n; ++i) {
-    const TUnTriangle& t = sorted[static_cast<std::int32_t>(i)];
-    Packed& p = packed_[i];
-    p.runningMaxXmin = i == 0 ? t.Xmin : std::max(packed_[i - 1].runningMaxXmin, t.Xmin);
-    p.xmax = t.Xmax, p.ymin = t.Ymin, p.ymax = t.Ymax;
-    for (std::size_t k = 0; k < 3; ++k) {
-      p.v[3 * k] = t.Pts[k].x, p.v[3 * k + 1] = t.Pts[k].y, p.v[3 * k + 2] = t.Pts[k].z;
-    }
+  for (const TUnTriangle& t : sorted.Items()) {
     xmin = std::min(xmin, t.Xmin), xmax = std::max(xmax, t.Xmax);
     ymin = std::min(ymin, t.Ymin), ymax = std::max(ymax, t.Ymax);
   }
-  if (n == 0 || !(xmax - xmin < 1e300) || !(ymax - ymin < 1e300)) return;
-  // About one triangle per cell, at most 4n cells.
-  const double w = std::max(xmax - xmin, 1e-9), h = std::max(ymax - ymin, 1e-9);
-  cell_ = std::max(std::sqrt(w * h / static_cast<double>(n)), std::max(w, h) / 4096.0);
-  x0_ = xmin, y0_ = ymin;
-  nx_ = static_cast<std::int64_t>(w / cell_) + 1;
-  ny_ = static_cast<std::int64_t>(h / cell_) + 1;
-  constexpr std::int64_t kWide = 64;  // cells
+  // A model too wide for a grid of its boxes (differences of coordinates
+  // that are not finite) is scanned whole by every query.
+  const bool grille = n > 0 && xmax - xmin < 1e300 && ymax - ymin < 1e300;
+  if (grille) {
+    // About one triangle per cell, at most 4n cells.
+    const double w = std::max(xmax - xmin, 1e-9), h = std::max(ymax - ymin, 1e-9);
+    cell_ = std::max(std::sqrt(w * h / static_cast<double>(n)), std::max(w, h) / 4096.0);
+    x0_ = xmin, y0_ = ymin;
+    nx_ = static_cast<std::int64_t>(w / cell_) + 1;
+    ny_ = static_cast<std::int64_t>(h / cell_) + 1;
+  }
   const auto cx = [&](double x) { return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0_) / cell_), 0, nx_ - 1); };
   const auto cy = [&](double y) { return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0_) / cell_), 0, ny_ - 1); };
-  std::vector<std::int32_t> counts(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
-  const auto cover = [&](std::size_t k, auto put) {
-    const Packed& p = packed_[k];
-    const std::int64_t a = cx(sorted[static_cast<std::int32_t>(k)].Xmin), b = cx(p.xmax), c = cy(p.ymin), d = cy(p.ymax);
+
+  // The place of each copy: by the cell its box starts in, column-major as
+  // the cells are numbered, list order within a cell (a counting sort).
+  std::vector<std::int32_t> place(n);
+  if (grille) {
+    std::vector<std::int32_t> firsts(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      const TUnTriangle& t = sorted[static_cast<std::int32_t>(k)];
+      place[k] = static_cast<std::int32_t>(cx(t.Xmin) * ny_ + cy(t.Ymin));
+      ++firsts[static_cast<std::size_t>(place[k]) + 1];
+    }
+    for (std::size_t c = 1; c < firsts.size(); ++c) firsts[c] += firsts[c - 1];
+    for (std::size_t k = 0; k < n; ++k) place[k] = firsts[static_cast<std::size_t>(place[k])]++;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) place[k] = static_cast<std::int32_t>(k);
+  }
+  packed_.resize(n);
+  double running = -kInfini;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TUnTriangle& t = sorted[static_cast<std::int32_t>(k)];
+    running = k == 0 ? t.Xmin : std::max(running, t.Xmin);
+    Packed& p = packed_[static_cast<std::size_t>(place[k])];
+    p.runningMaxXmin = running;
+    p.xmax = t.Xmax, p.ymin = t.Ymin, p.ymax = t.Ymax;
+    for (std::size_t j = 0; j < 3; ++j) {
+      p.v[3 * j] = t.Pts[j].x, p.v[3 * j + 1] = t.Pts[j].y, p.v[3 * j + 2] = t.Pts[j].z;
+    }
+    p.k = static_cast<std::int32_t>(k);
+  }
+  if (!grille) {
+    wide_ = std::move(place);
+    return;
+  }
+  constexpr std::int64_t kWide = 64;  // cells
+  const auto cover = [&](const TUnTriangle& t, auto put) {
+    const std::int64_t a = cx(t.Xmin), b = cx(t.Xmax), c = cy(t.Ymin), d = cy(t.Ymax);
     if ((b - a + 1) * (d - c + 1) > kWide) return false;
     // Cells column by column: queries that go up a column stay close.
     for (std::int64_t i = a; i <= b; ++i) {
@@ -63,20 +90,22 @@ TLocalisationMNT::TLocalisationMNT(const geometry::TTriangleList& sorted)
     }
     return true;
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!cover(i, [&](std::size_t c) { ++counts[c + 1]; })) wide_.push_back(static_cast<std::int32_t>(i));
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
+  std::vector<bool> large(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!cover(sorted[static_cast<std::int32_t>(k)], [&](std::size_t c) { ++counts[c + 1]; })) {
+      large[k] = true;
+      wide_.push_back(place[k]);
+    }
   }
   for (std::size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
   cellStart_ = counts;
   cellItems_.resize(static_cast<std::size_t>(counts.back()));
   std::vector<std::int32_t> fill(counts.begin(), counts.end() - 1);
-  std::size_t w2 = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (w2 < wide_.size() && static_cast<std::size_t>(wide_[w2]) == i) {
-      ++w2;
-      continue;
-    }
-    cover(i, [&](std::size_t c) { cellItems_[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(i); });
+  for (std::size_t k = 0; k < n; ++k) {
+    if (large[k]) continue;
+    const std::int32_t at = place[k];
+    cover(sorted[static_cast<std::int32_t>(k)], [&](std::size_t c) { cellItems_[static_cast<std::size_t>(fill[c]++)] = at; });
   }
 }
 
@@ -99,21 +128,22 @@ std::int32_t TLocalisationMNT::FirstInBox(double x, double y, Visit visit) const
   const std::int32_t* b = wide_.data();
   const std::int32_t* bEnd = wide_.data() + wide_.size();
   // The cell's triangles and the wide ones, merged in list order.
+  const Packed* packed = packed_.data();
   for (;;) {
-    std::int32_t k;
-    if (a != aEnd && (b == bEnd || *a < *b)) {
-      k = *a++;
+    const Packed* q;
+    if (a != aEnd && (b == bEnd || packed[*a].k < packed[*b].k)) {
+      q = packed + *a++;
     } else if (b != bEnd) {
-      k = *b++;
+      q = packed + *b++;
     } else {
       return -1;
     }
-    const Packed& p = packed_[static_cast<std::size_t>(k)];
+    const Packed& p = *q;
     // The scan ends at the first triangle whose Xmin exceeds x: from there
     // on the running maximum of Xmin does.
     if (p.runningMaxXmin > x) return -1;
     if (p.xmax < x || !(p.ymin <= y && y <= p.ymax)) continue;
-    if (visit(k, p)) return k;
+    if (visit(p.k, p)) return p.k;
   }
 }
 

@@ -50,10 +50,17 @@ class TLocalisationMNT {
   template <class Visit>
   std::int32_t FirstInBox(double x, double y, Visit visit) const;
 
+  // The packed copies lie in the order of the grid cells their boxes start
+  // in (column after column, up each column), not in list order: queries
+  // made in that order (a column of grid nodes) then read memory forward,
+  // each line serving several queries, where list order (by x) scattered
+  // the triangles of a column over a whole band of x. The grid's lists give
+  // the copies' places, ranked in list order.
   struct Packed {
     double runningMaxXmin;  // of the triangles up to this one, in list order
     double xmax, ymin, ymax;
     double v[9];
+    std::int32_t k;  // the triangle's index in the list
   };
   const geometry::TTriangleList& list_;
   // For the points that no triangle holds (looked at within the reach
@@ -64,8 +71,8 @@ class TLocalisationMNT {
   double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
   std::int64_t nx_ = 0, ny_ = 0;
   std::vector<std::int32_t> cellStart_;
-  std::vector<std::int32_t> cellItems_;
-  std::vector<std::int32_t> wide_;  // boxes over too many cells, looked at by every query
+  std::vector<std::int32_t> cellItems_;  // places in packed_
+  std::vector<std::int32_t> wide_;  // places of the boxes over too many cells, looked at by every query
 };
 
 }  // namespace vx::rendering

@@ -73,8 +73,9 @@ TResultatMaille TMaille::Calcul(const TParamMaille& p) const {
   r.ny = static_cast<std::int32_t>(ny);
   detail::SizeOutput(r.Noeuds, static_cast<std::size_t>(nx * ny) * 3);
   // Row starts by repeated addition, then the nodes column by column: the
-  // model is sorted by x, so the triangles under one column are close in
-  // memory. Every node is computed alone, so the order changes nothing.
+  // locator keeps the triangles in the order of its cells, column after
+  // column, so a column of nodes reads its memory forward. Every node is
+  // computed alone, so the order changes nothing.
   std::vector<double> sx(static_cast<std::size_t>(ny)), sy(static_cast<std::size_t>(ny));
   sx[0] = P0.x;
   sy[0] = P0.y;
@@ -101,11 +102,12 @@ TResultatMaille TMaille::Calcul(const TParamMaille& p) const {
     }
   };
   // Large grids share their columns between the pass threads (about 64k
-  // nodes each); each node is written by one thread only, and nothing else
-  // is shared but read.
+  // nodes each, in four blocks: columns off the model cost little); each
+  // node is written by one thread only, and nothing else is shared but read.
   const std::size_t perColumn = static_cast<std::size_t>(ny);
-  geometry::detail::ForRanges(static_cast<std::size_t>(nx), columns,
-                              std::max<std::size_t>(1, ((std::size_t{1} << 16) + perColumn - 1) / perColumn));
+  const detail::Blocks columnBlocks(static_cast<std::size_t>(nx),
+                                    std::max<std::size_t>(1, ((std::size_t{1} << 16) + perColumn - 1) / perColumn), 4);
+  columnBlocks.Run([&](std::size_t b) { columns(columnBlocks.From(b), columnBlocks.To(b)); });
   if (ny < 2 || nx < 2) {
     if (ny > 1) r.Bandes.assign(static_cast<std::size_t>(ny - 1), 0);
     return r;
@@ -140,11 +142,12 @@ TResultatMaille TMaille::Calcul(const TParamMaille& p) const {
       for (std::int64_t i = 0; i + 1 < nx; ++i) {
         if (!full(i, jj)) continue;
         for (const double* n : {node(i, jj), node(i + 1, jj), node(i + 1, jj + 1), node(i, jj + 1)}) {
-          at[0] = n[0], at[1] = n[1], at[2] = n[2];
+          detail::Depot::Ecrit(at, n[0]), detail::Depot::Ecrit(at + 1, n[1]), detail::Depot::Ecrit(at + 2, n[2]);
           at += 3;
         }
       }
     }
+    detail::Depot::Fin();
   });
   return r;
 }

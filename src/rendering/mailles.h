@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "geometry/fonctions_cao.h"
+#include "platform/variant/variant.h"
 #include "rendering/localisation_mnt.h"
 
 namespace vx::rendering {
@@ -34,8 +35,8 @@ struct TParamMaille {
 struct TResultatMaille {
   std::int32_t nx = 0;  // nodes per row
   std::int32_t ny = 0;  // rows
-  std::vector<double> Noeuds;       // x, y, z per node, row by row; z infinite when off the model
-  std::vector<double> Quads;        // x, y, z of the four vertices of each quadrilateral
+  platform::DoubleVector Noeuds;    // x, y, z per node, row by row; z infinite when off the model
+  platform::DoubleVector Quads;     // x, y, z of the four vertices of each quadrilateral
   std::vector<std::int32_t> Bandes;  // quadrilaterals per row band (ny - 1 of them)
   std::int32_t NbQuads() const { return static_cast<std::int32_t>(Quads.size() / 12); }
 };

@@ -181,7 +181,7 @@ void InRanges(std::size_t n, const Work& work) {
 // (only x, y, z are kept, in a packed copy) and the host's input array,
 // which the result replaces. Ranges of triangles are filled by a few
 // threads; each value is a copy, so the array is the same whoever fills it.
-std::vector<double> TriangleCoordinates(ModelResult& model) {
+platform::DoubleVector TriangleCoordinates(ModelResult& model) {
   const std::size_t points = static_cast<std::size_t>(model.Points.Count());
   std::vector<double> xyz(3 * points);
   for (std::size_t i = 0; i < points; ++i) {
@@ -194,7 +194,7 @@ std::vector<double> TriangleCoordinates(ModelResult& model) {
   host::Session().AXPoints = platform::Variant();
   const std::vector<std::int32_t>& corners = model.Triangles;
   const std::size_t n = corners.size();
-  std::vector<double> out;
+  platform::DoubleVector out;
   out.reserve(3 * n);
   // The fresh pages are faulted in by the threads first (only zeros are
   // written, where no element lives yet), so that the system's zeroing of

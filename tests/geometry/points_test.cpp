@@ -343,7 +343,7 @@ TEST(TPointListVar, SavesCoordinatesOnly) {
   Variant out;
   list.SaveToVar(out);
   ASSERT_NE(out.Array()->Doubles(), nullptr);
-  EXPECT_EQ(*out.Array()->Doubles(), (std::vector<double>{1, 2, 3, 6, 7, 8}));
+  EXPECT_EQ(*out.Array()->Doubles(), (vx::platform::DoubleVector{1, 2, 3, 6, 7, 8}));
 }
 
 TEST(TPointListFile, WritesOneGeneralFormatLinePerPoint) {
@@ -480,7 +480,7 @@ TEST(TDesPoints3D, InitListeReadsPointsAndPlanBounds) {
   EXPECT_EQ(set.Ymax, 3);
   Variant out;
   set.Sauve(out);
-  EXPECT_EQ(*out.Array()->Doubles(), (std::vector<double>{5, -1, 0, -2, 3, 1, 0, 0, 2}));
+  EXPECT_EQ(*out.Array()->Doubles(), (vx::platform::DoubleVector{5, -1, 0, -2, 3, 1, 0, 0, 2}));
 
   TDesPoints3D empty;
   empty.InitListe(MakeDoubleArray({1, 2}));

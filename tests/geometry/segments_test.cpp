@@ -225,7 +225,7 @@ TEST(TDesVecteurs3D, SavesThreeDoublesPerVector) {
   vectors.Add(TVecteur3D{4, 5, 6});
   platform::Variant v;
   vectors.SaveToVar(v);
-  EXPECT_EQ(*v.Array()->Doubles(), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(*v.Array()->Doubles(), (vx::platform::DoubleVector{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(vectors.Get(1).y, 5);
   EXPECT_THROW(vectors.Get(2), EngineError);
 }

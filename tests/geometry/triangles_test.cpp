@@ -61,7 +61,7 @@ TEST(TTriangleListVar, LoadingSortsVerticesAndSetsBounds) {
 
   Variant out;
   list.SaveToVar(out);
-  EXPECT_EQ(*out.Array()->Doubles(), (std::vector<double>{0, 0, 2, 5, 5, 3, 10, 0, 1}));
+  EXPECT_EQ(*out.Array()->Doubles(), (vx::platform::DoubleVector{0, 0, 2, 5, 5, 3, 10, 0, 1}));
 }
 
 // The first vertex in XY order can lie up to 1e-6 right of the last one;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,6 +83,33 @@ TEST(VariantTest, CopiesAreIndependentValues) {
   EXPECT_EQ(a.Array()->GetDouble(0), 1.0);
   EXPECT_EQ(b.Array()->GetDouble(0), 99.0);
   EXPECT_FALSE(a == b);
+}
+
+// A computed output becomes the array's storage as it is (no copy of its
+// hundreds of megabytes), small or large, and stays a value: a copy written
+// leaves the original alone, and sizing by count still gives zeros.
+TEST(VariantTest, ADoubleVectorBecomesTheArrayWithoutACopy) {
+  for (const std::size_t n : {std::size_t{7}, std::size_t{9} << 20}) {  // the heap, large pages
+    SCOPED_TRACE(n);
+    DoubleVector values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = 0.5 * static_cast<double>(i);
+    const double* storage = values.data();
+    Variant a = MakeDoubleArray(std::move(values));
+    ASSERT_NE(a.Array()->Doubles(), nullptr);
+    EXPECT_EQ(a.Array()->Doubles()->data(), storage);
+    EXPECT_EQ(a.Array()->Count(), n);
+    EXPECT_EQ(a.Array()->GetDouble(n - 1), 0.5 * static_cast<double>(n - 1));
+    Variant b = a;
+    (*b.MutableArray()->MutableDoubles())[n - 1] = -1.0;
+    EXPECT_EQ(a.Array()->GetDouble(n - 1), 0.5 * static_cast<double>(n - 1));
+    EXPECT_NE(b.Array()->Doubles()->data(), storage);
+    const SafeArray zeros(VarType::R8, n);
+    EXPECT_EQ(std::count(zeros.Doubles()->begin(), zeros.Doubles()->end(), 0.0), static_cast<std::ptrdiff_t>(n));
+  }
+  const std::vector<double> plain = {1.0, -0.0};
+  const Variant copied = MakeDoubleArray(plain);
+  EXPECT_EQ(copied.Array()->Count(), 2u);
+  EXPECT_TRUE(std::signbit(copied.Array()->GetDouble(1)));
 }
 
 TEST(FlatPointsTest, ReadsWholePointsAndIgnoresTrailingElements) {

@@ -80,7 +80,7 @@ inline std::vector<Polyline> Contours(double interval, int* resultat = nullptr) 
     host::lance("182");
     if (host::Session().resultat == 0) break;
     EXPECT_EQ(host::Session().resultat, 1);
-    const std::vector<double>& d = *host::Session().AXPoints.Array()->Doubles();
+    const auto& d = *host::Session().AXPoints.Array()->Doubles();
     Polyline pl;
     for (std::size_t i = 0; i + 2 < d.size(); i += 3) pl.push_back({d[i], d[i + 1], d[i + 2]});
     out.push_back(std::move(pl));

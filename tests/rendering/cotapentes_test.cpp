@@ -97,7 +97,10 @@ class CotaPentesCommand : public InstalledEngine {
     host::lance("213");
     InstalledEngine::TearDown();
   }
-  static std::vector<double> Doubles(const platform::Variant& v) { return *v.Array()->Doubles(); }
+  static std::vector<double> Doubles(const platform::Variant& v) {
+    const auto& d = *v.Array()->Doubles();
+    return {d.begin(), d.end()};
+  }
   void Query(double x, double y) {
     host::Session().AXPoints = platform::MakeDoubleArray({x, y});
     host::lance("212");

@@ -4,6 +4,8 @@
 // 194 and dialogs 190 and 191 through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "dialog_support.h"
@@ -22,6 +24,14 @@ using vx::platform::script::Script;
 using vx::platform::vcl::TForm;
 
 namespace {
+
+// Storage already holding `size` doubles of a NaN no computation gives. The
+// classes reuse the storage they are handed and write into it without
+// clearing it first, so an element they failed to write keeps this value
+// and the comparison with the literal walk finds it.
+TPieces Poisoned(std::size_t size) {
+  return TPieces(size, std::bit_cast<double>(std::uint64_t{0x7ff4dead0000beefULL}));
+}
 
 TEST(ColorationClasses, ExtremesAreRoundedOutwardAndTheTenClassesShareTheirBounds) {
   struct Case {
@@ -149,7 +159,7 @@ TEST(ColorationClasses, WideClassesGiveTheLiteralPiecesWhereverPiecesAreDropped)
     for (int k = 0; k < kNbClasses; ++k) {
       SCOPED_TRACE(k);
       const double zs = c.Debuts[static_cast<std::size_t>(k)], ze = c.Fins[static_cast<std::size_t>(k)];
-      TPieces fast, literal;
+      TPieces fast = Poisoned(27 * tris.size()), literal;
       c.Classe(k, fast);
       oracles::ClasseAltitudeLiteral(c.Triangles, zs, ze, literal);
       ASSERT_GT(NbPieces(literal), 100000);
@@ -197,7 +207,7 @@ TEST(ColorationClasses, PiecesAreTheLiteralWalksBitForBit) {
   std::size_t zeros = 0;
   for (int k = 0; k < kNbClasses; ++k) {
     SCOPED_TRACE(k);
-    TPieces fast, literal;
+    TPieces fast = Poisoned(27 * tris.size()), literal;
     c.Classe(k, fast);
     oracles::ClasseAltitudeLiteral(c.Triangles, c.Debuts[static_cast<std::size_t>(k)],
                                    c.Fins[static_cast<std::size_t>(k)], literal);
@@ -207,6 +217,37 @@ TEST(ColorationClasses, PiecesAreTheLiteralWalksBitForBit) {
     for (double v : literal) zeros += v == 0 ? 1 : 0;
   }
   EXPECT_GT(zeros, 1000u);
+}
+
+// Classes a user may set by hand: below, above or around the whole model,
+// of no height, upside down, bounded by the altitude of a vertex, and a
+// thin one above a tall triangle that starts far below it. Each gives the
+// literal walk's pieces, whatever part of the sorted list it reaches.
+TEST(ColorationClasses, HandSetClassesAnywhereGiveTheLiteralWalk) {
+  std::vector<Tri> tris = RoughTerrain(60, 600, 4);
+  tris.push_back({{{10, 10, 20}, {30, 10, 400}, {10, 30, 25}}});  // from far below to far above
+  TColoration c = Altitudes(tris);
+  const double v = c.Triangles[c.Triangles.Count() / 2].Pts[1].z;
+  const std::pair<double, double> bounds[kNbClasses] = {
+      {c.Bas - 50, c.Bas - 10}, {c.Haut + 10, c.Haut + 50}, {c.Bas - 1, c.Haut + 1}, {130, 130},
+      {140, 120},               {v, v + 3},                 {v - 3, v},             {390, 390.5},
+      {-1e300, 1e300},          {c.Bas, c.Bas + 0.25}};
+  for (std::size_t k = 0; k < kNbClasses; ++k) c.Debuts[k] = bounds[k].first, c.Fins[k] = bounds[k].second;
+  std::array<bool, kNbClasses> all{};
+  all.fill(true);
+  c.Classes(all);
+  for (int k = 0; k < kNbClasses; ++k) {
+    SCOPED_TRACE(k);
+    TPieces fast = Poisoned(27 * tris.size()), literal;
+    c.Classe(k, fast);
+    oracles::ClasseAltitudeLiteral(c.Triangles, c.Debuts[static_cast<std::size_t>(k)],
+                                   c.Fins[static_cast<std::size_t>(k)], literal);
+    ASSERT_EQ(fast.size(), literal.size());
+    if (!literal.empty()) EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)), 0);
+  }
+  TPieces tall;
+  c.Classe(7, tall);
+  EXPECT_EQ(NbPieces(tall), 2);  // only the tall triangle reaches 390
 }
 
 TEST(ColorationClasses, SlopeClassesTakeWholeTrianglesAndABoundBelongsToTheClassStartingThere) {
@@ -225,7 +266,7 @@ TEST(ColorationClasses, SlopeClassesTakeWholeTrianglesAndABoundBelongsToTheClass
   TColoration r(ListOf(big, geometry::CompareTrianglesPente), true);
   std::int32_t count = 0;
   for (int k = 0; k < kNbClasses; ++k) {
-    TPieces fast, literal;
+    TPieces fast = Poisoned(9 * big.size()), literal;
     r.Classe(k, fast);
     oracles::ClassePenteLiteral(r.Triangles, r.Debuts[static_cast<std::size_t>(k)], r.Fins[static_cast<std::size_t>(k)],
                                 literal);
@@ -249,7 +290,10 @@ class ColorationCommand : public InstalledEngine {
     LibereColoration();
     InstalledEngine::TearDown();
   }
-  std::vector<double> Doubles(const platform::Variant& v) { return *v.Array()->Doubles(); }
+  std::vector<double> Doubles(const platform::Variant& v) {
+    const auto& d = *v.Array()->Doubles();
+    return {d.begin(), d.end()};
+  }
 };
 
 TEST_F(ColorationCommand, ConfirmedDialogHandsTheBoundsAndStepsReturnEachClassOnce) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "contour_support.h"
@@ -87,7 +88,7 @@ inline double ClippedPlanArea(const Tri& t, double zs, double ze) {
   return PlanArea(plan);
 }
 
-inline double PiecesArea(const std::vector<double>& xyz) {
+inline double PiecesArea(std::span<const double> xyz) {
   double a = 0;
   for (std::size_t i = 0; i + 8 < xyz.size(); i += 9) {
     a += PlanArea({{xyz[i], xyz[i + 1]}, {xyz[i + 3], xyz[i + 4]}, {xyz[i + 6], xyz[i + 7]}});

@@ -150,7 +150,7 @@ TEST(FlechesClasses, LargeOverlappingClassesHandOutEachTriangleOnceInSlopeOrder)
     const auto [ps, pe] = bounds[static_cast<std::size_t>(k)];
     TFlechesClasse got;
     run.Classe(k, ps, pe, got);
-    std::vector<double> positions, valeurs, normales;
+    platform::DoubleVector positions, valeurs, normales;
     const double lo = ps / 100 - 0.000001, hi = pe / 100 + 0.000001 + (k == kNbClasses - 1 ? 1 : 0);
     for (std::int32_t i = 0; i < run.Triangles.Count(); ++i) {
       const geometry::TUnTriangle& t = run.Triangles[i];
@@ -188,7 +188,10 @@ class FlechesCommand : public InstalledEngine {
     LibereFleches();
     InstalledEngine::TearDown();
   }
-  static std::vector<double> Doubles(const platform::Variant& v) { return *v.Array()->Doubles(); }
+  static std::vector<double> Doubles(const platform::Variant& v) {
+    const auto& d = *v.Array()->Doubles();
+    return {d.begin(), d.end()};
+  }
 };
 
 // The plane of a triangle, z = z0 + gx x + gy y, solved by Cramer's rule.

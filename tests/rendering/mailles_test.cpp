@@ -155,6 +155,26 @@ TEST(MailleGrid, EveryNodeOfARealSizedModelIsABarycentricInterpolation) {
   EXPECT_GT(off, 100u);
 }
 
+// A model reaching so far that no grid of its boxes can be laid (one stray
+// triangle 1e300 away): the terrain itself still has its altitudes, those
+// of the plain scan.
+TEST(MailleGrid, AModelTooWideForTheIndexStillAnswersAsThePlainScan) {
+  std::vector<Tri> tris = RoughTerrain(30, 300, 8);
+  tris.push_back({{{1e300, 0, 50}, {1e300, 1e299, 60}, {9e299, 0, 70}}});
+  TMaille m(ListOf(tris, geometry::CompareTrianglesXY), Pt(0, 0), Pt(300, 0), Pt(300, 300));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-10, 310);
+  std::size_t on = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const double x = u(rng), y = u(rng);
+    SCOPED_TRACE(testing::Message() << x << ", " << y);
+    const double z = m.AltitudeMNT(x, y);
+    ASSERT_EQ(z, oracles::AltitudeMNTLiteral(m.Triangles, x, y));
+    on += std::isfinite(z) ? 1 : 0;
+  }
+  EXPECT_GT(on, 1500u);
+}
+
 // A grid of half a million nodes, rotated and partly off a model with a
 // hole, is cut in several bands of rows: the quadrilaterals must be those
 // of the nodes taken cell by cell, row after row, and each band's count
@@ -172,7 +192,7 @@ TEST(MailleGrid, ALargeGridsQuadrilateralsAreItsWholeCellsRowAfterRow) {
   p.b = 0.9;
   const TResultatMaille r = m.Calcul(p);
   ASSERT_GT(static_cast<std::int64_t>(r.nx) * r.ny, 400000);
-  std::vector<double> quads;
+  platform::DoubleVector quads;
   std::vector<std::int32_t> bands(static_cast<std::size_t>(r.ny - 1), 0);
   const auto node = [&](std::int32_t i, std::int32_t j) {
     return &r.Noeuds[3 * (static_cast<std::size_t>(j) * static_cast<std::size_t>(r.nx) + static_cast<std::size_t>(i))];
@@ -209,7 +229,7 @@ TEST_F(MailleCommand, ConfirmingReturnsTheQuadrilateralsAndTheBandCounts) {
   UseBatch();
   host::lance("270");
   ASSERT_EQ(host::Session().resultat, 1);
-  const std::vector<double>& quads = *host::Session().AXPoints.Array()->Doubles();
+  const auto& quads = *host::Session().AXPoints.Array()->Doubles();
   EXPECT_EQ(quads.size(), 50u * 12);
   const std::vector<std::int32_t>& bands = *host::Session().AXData.Array()->Ints();
   EXPECT_EQ(bands, (std::vector<std::int32_t>{10, 10, 10, 10, 10, 0, 0}));

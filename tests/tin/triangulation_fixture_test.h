@@ -128,7 +128,7 @@ class TriangulationFixture : public ::testing::Test {
     std::vector<Triangle> tris;
     const platform::SafeArray* a = host::Session().AXPoints.Array();
     if (!a) return tris;
-    const std::vector<double>& d = *a->Doubles();
+    const auto& d = *a->Doubles();
     for (std::size_t i = 0; i + 9 <= d.size(); i += 9) {
       Triangle t;
       for (int k = 0; k < 3; ++k) t[static_cast<std::size_t>(k)] = {d[i + 3 * k], d[i + 3 * k + 1], d[i + 3 * k + 2]};

@@ -92,7 +92,7 @@ SafeArray::SafeArray(VarType elementType, Storage storage, std::int32_t lowerBou
 SafeArray::SafeArray(VarType elementType, std::size_t count, std::int32_t lowerBound)
     : elementType_(elementType), lowerBound_(lowerBound) {
   switch (elementType) {
-    case VarType::R8: storage_ = std::vector<double>(count, 0.0); break;
+    case VarType::R8: storage_ = DoubleVector(count, 0.0); break;
     case VarType::I4: storage_ = std::vector<std::int32_t>(count, 0); break;
     case VarType::BSTR: storage_ = std::vector<std::string>(count); break;
     case VarType::Variant: storage_ = std::vector<Variant>(count); break;
@@ -100,8 +100,14 @@ SafeArray::SafeArray(VarType elementType, std::size_t count, std::int32_t lowerB
   }
 }
 
-SafeArray SafeArray::FromDoubles(std::vector<double> values, std::int32_t lowerBound) {
+SafeArray SafeArray::FromDoubles(DoubleVector values, std::int32_t lowerBound) {
   return SafeArray(VarType::R8, Storage(std::move(values)), lowerBound);
+}
+SafeArray SafeArray::FromDoubles(const std::vector<double>& values, std::int32_t lowerBound) {
+  return FromDoubles(DoubleVector(values.begin(), values.end()), lowerBound);
+}
+SafeArray SafeArray::FromDoubles(std::initializer_list<double> values, std::int32_t lowerBound) {
+  return FromDoubles(DoubleVector(values), lowerBound);
 }
 SafeArray SafeArray::FromInts(std::vector<std::int32_t> values, std::int32_t lowerBound) {
   return SafeArray(VarType::I4, Storage(std::move(values)), lowerBound);
@@ -162,7 +168,7 @@ void SafeArray::Set(std::size_t index, const Variant& value) {
   std::visit(
       [index, &value](auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::vector<double>>) {
+        if constexpr (std::is_same_v<T, DoubleVector>) {
           v[index] = value.ToDouble();
         } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
           v[index] = value.ToInt();
@@ -281,7 +287,9 @@ bool Variant::operator==(const Variant& other) const {
 
 Variant MakeVarArray(std::vector<Variant> values) { return Variant(SafeArray::FromVariants(std::move(values))); }
 
-Variant MakeDoubleArray(std::vector<double> values) { return Variant(SafeArray::FromDoubles(std::move(values))); }
+Variant MakeDoubleArray(DoubleVector values) { return Variant(SafeArray::FromDoubles(std::move(values))); }
+Variant MakeDoubleArray(const std::vector<double>& values) { return Variant(SafeArray::FromDoubles(values)); }
+Variant MakeDoubleArray(std::initializer_list<double> values) { return Variant(SafeArray::FromDoubles(values)); }
 
 namespace {
 

@@ -4,14 +4,73 @@
 // as a million Variants. Copies are cheap (shared storage, copied on the
 // first write) but behave as value copies, as the automation rules require.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace vx::platform {
+
+// The allocator of the double arrays that cross the boundary. The outputs of
+// a large model run to hundreds of megabytes. The very large ones (a model,
+// a mesh's quadrilaterals) come from large pages, a few hundred faults
+// instead of tens of thousands; the others from the ordinary heap: faulted
+// in by the threads that write them they cost little, and fresh large
+// pages, when the system has to gather them first, made a pass of ten
+// classes of some tens of megabytes each up to twice as slow as it was. Sizing a vector (resize(n), the count constructor) writes
+// nothing, so that the threads that compute the elements are the first to
+// touch their pages instead of one thread writing zeros over all of them
+// beforehand. Whoever sizes a DoubleVector so writes every element before
+// the array is handed out; copies, inserts and resize(n, value) behave as
+// usual.
+template <class T>
+struct ExchangeAllocator {
+  using value_type = T;
+  static constexpr std::size_t kLargeExchange = std::size_t{64} << 20;
+
+  ExchangeAllocator() noexcept = default;
+  template <class U>
+  ExchangeAllocator(const ExchangeAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= kLargeExchange) return static_cast<T*>(AllocateLargeBlock(bytes));
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= kLargeExchange) {
+      ReleaseLargeBlock(p, bytes);
+    } else {
+      ::operator delete(p);
+    }
+  }
+
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const ExchangeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using DoubleVector = std::vector<double, ExchangeAllocator<double>>;
 
 // Variant type codes, as the automation runtime numbers them.
 enum class VarType : std::uint16_t {
@@ -29,12 +88,15 @@ class Variant;
 
 class SafeArray {
  public:
-  using Storage = std::variant<std::vector<double>, std::vector<std::int32_t>, std::vector<std::string>,
+  using Storage = std::variant<DoubleVector, std::vector<std::int32_t>, std::vector<std::string>,
                                std::vector<Variant>>;
 
   // Element type must be R8, I4, BSTR or Variant.
   SafeArray(VarType elementType, std::size_t count, std::int32_t lowerBound = 0);
-  static SafeArray FromDoubles(std::vector<double> values, std::int32_t lowerBound = 0);
+  static SafeArray FromDoubles(DoubleVector values, std::int32_t lowerBound = 0);
+  // Copies the values (a DoubleVector moves in without a copy).
+  static SafeArray FromDoubles(const std::vector<double>& values, std::int32_t lowerBound = 0);
+  static SafeArray FromDoubles(std::initializer_list<double> values, std::int32_t lowerBound = 0);
   static SafeArray FromInts(std::vector<std::int32_t> values, std::int32_t lowerBound = 0);
   static SafeArray FromStrings(std::vector<std::string> values, std::int32_t lowerBound = 0);
   static SafeArray FromVariants(std::vector<Variant> values, std::int32_t lowerBound = 0);
@@ -53,8 +115,8 @@ class SafeArray {
   void Set(std::size_t index, const Variant& value);  // converted to the element type
 
   // Direct access to typed storage (nullptr when the element type differs).
-  const std::vector<double>* Doubles() const { return std::get_if<std::vector<double>>(&storage_); }
-  std::vector<double>* MutableDoubles() { return std::get_if<std::vector<double>>(&storage_); }
+  const DoubleVector* Doubles() const { return std::get_if<DoubleVector>(&storage_); }
+  DoubleVector* MutableDoubles() { return std::get_if<DoubleVector>(&storage_); }
   const std::vector<std::int32_t>* Ints() const { return std::get_if<std::vector<std::int32_t>>(&storage_); }
   const std::vector<std::string>* Strings() const { return std::get_if<std::vector<std::string>>(&storage_); }
   const std::vector<Variant>* Variants() const { return std::get_if<std::vector<Variant>>(&storage_); }
@@ -142,7 +204,10 @@ Variant MakeVarArray(std::vector<Variant> values);
 std::vector<double> ReadFlatPoints(const Variant& v, std::string_view what);
 // Same, for any array of numbers that must be finite (no multiple-of-3 rule).
 std::vector<double> ReadFiniteDoubles(const Variant& v, std::string_view what);
-// Writes a double array of exactly the given values, bounds 0..n-1.
-Variant MakeDoubleArray(std::vector<double> values);
+// Writes a double array of exactly the given values, bounds 0..n-1. A
+// DoubleVector becomes the array's storage; the other forms are copied.
+Variant MakeDoubleArray(DoubleVector values);
+Variant MakeDoubleArray(const std::vector<double>& values);
+Variant MakeDoubleArray(std::initializer_list<double> values);
 
 }  // namespace vx::platform
