@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "platform/engine_error.h"
-#include "tin/channel_forcing.h"
 #include "tin/exact_sign.h"
 
 namespace vx::tin {
@@ -162,6 +161,7 @@ void Delaunay2D::FreeArrays() {
   forcedEdges_ = {};
   trackForcedEdges_ = false;
   channelForcings_ = 0;
+  offLineSwaps_ = false;
   BindArrays();
   stage_ = Stage::kEmpty;
   convention_ = Convention::kEdgeEndingAtCorner;
@@ -764,12 +764,14 @@ void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
   constraints_.emplace_back(a, b);
   lastSwapped_ = {-1, -1};
   const int32_t errorBefore = error_;
+  swapsGaveUp_ = false;
 
   int32_t top = 0;
   forcingStack_[0] = a;
   for (int32_t pass = 0; top >= 0; ++pass) {
     if (pass == kForcingPasses) {
       error_ = kErrorForcing;
+      swapsGaveUp_ = true;
       break;
     }
     const int32_t r = ForceEdgeFrom(forcingStack_[top], b);
@@ -783,7 +785,8 @@ void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
   // The swaps give up on a pair of triangles met twice, on a budget, or on
   // a triangle blocked before; the channel then forces what they left.
   // Links found broken leave nothing sound to retriangulate.
-  if (a != b && error_ != kErrorLinks && !ConstraintPresent(a, b)) {
+  if (swapsGaveUp_) offLineSwaps_ = true;
+  if (swapsGaveUp_ && a != b && error_ != kErrorLinks && !ConstraintPresent(a, b)) {
     ++channelForcings_;
     if (ForceByChannel(a, b) && error_ == kErrorForcing) error_ = errorBefore;
   }
@@ -798,12 +801,15 @@ int32_t Delaunay2D::ForceEdgeFrom(int32_t v, int32_t b) {
   for (int64_t swaps = 0;; ++swaps) {
     if (swaps > maxSwaps) {
       error_ = kErrorForcing;
+      swapsGaveUp_ = true;
       return kForcingAborted;
     }
     int32_t t = vertexTriangle_[v];
-    if (t < 0 || blocked_[t]) return -1;
-    t = FanStart(v, t);
-    if (t < 0 || blocked_[t]) return -1;
+    if (t >= 0 && !blocked_[t]) t = FanStart(v, t);
+    if (t < 0 || blocked_[t]) {
+      swapsGaveUp_ = true;
+      return -1;
+    }
 
     const int32_t start = t;
     int32_t found = -1;
@@ -830,16 +836,24 @@ int32_t Delaunay2D::ForceEdgeFrom(int32_t v, int32_t b) {
     if (found < 0) return -1;
 
     const int32_t n = Nb(found, slot);
-    if (n < 0 || blocked_[n]) return -1;
-    if ((lastSwapped_.first == found && lastSwapped_.second == n) ||
+    if (n < 0 || blocked_[n] ||
+        (lastSwapped_.first == found && lastSwapped_.second == n) ||
         (lastSwapped_.first == n && lastSwapped_.second == found)) {
-      blocked_[found] = 1;
-      blocked_[n] = 1;
+      if (n >= 0 && !blocked_[n]) {
+        blocked_[found] = 1;
+        blocked_[n] = 1;
+      }
+      swapsGaveUp_ = true;
       return -1;
     }
     lastSwapped_ = {found, n};
     const int32_t r = SwapConstrained(found, n);
-    if (r != -1) return r;
+    if (r != -1) {
+      // From r on the swaps follow r-b, off the constraint: they may take
+      // out a constraint forced before.
+      offLineSwaps_ = true;
+      return r;
+    }
   }
 }
 
@@ -928,44 +942,12 @@ void Delaunay2D::MarkConstraintEdges() {
   stage_ = Stage::kMarked;
 }
 
-void Delaunay2D::RestoreLostConstraints() {
-  if (error_ == kErrorLinks) return;
-  // A constraint in place when it was forced can be taken out again by the
-  // swaps of a later one, which restart from a corner off that later
-  // segment and so may cross it. The channel puts back what was lost,
-  // across no edge of the constraints that are in place.
-  bool lost = false;
-  for (const auto& [a, b] : constraints_) {
-    if (a != b && !ConstraintPresent(a, b)) {
-      lost = true;
-      break;
-    }
-  }
-  if (!lost) return;
-  // Edges noted earlier may have been swapped away since.
-  trackForcedEdges_ = false;
-  bool whole = true;
-  for (const auto& [a, b] : constraints_) {
-    if (a == b || ConstraintPresent(a, b)) continue;
-    ++channelForcings_;
-    if (ForceByChannel(a, b)) {
-      NoteForcedEdges(a, b);
-    } else {
-      whole = false;
-    }
-    if (error_ == kErrorLinks) return;
-  }
-  // Every constraint is in: no forcing was cut short in the end.
-  if (whole && error_ == kErrorForcing) error_ = kNoError;
-}
-
 bool Delaunay2D::ConstraintPresent(int32_t a, int32_t b) const {
   Require(Stage::kMapped, "ConstraintPresent");
-  return FollowConstraint(a, b, [](int32_t, int32_t) {});
+  return FollowConstraint(a, b, nullptr, nullptr);
 }
 
-template <class EdgeSink>
-bool Delaunay2D::FollowConstraint(int32_t a, int32_t b, EdgeSink&& edge) const {
+bool Delaunay2D::FollowConstraint(int32_t a, int32_t b, EdgeSink edge, void* sink) const {
   if (a == b) return true;
   const double xb = Px(b), yb = Py(b);
   const double dx = xb - Px(a), dy = yb - Py(a);
@@ -983,7 +965,7 @@ bool Delaunay2D::FollowConstraint(int32_t a, int32_t b, EdgeSink&& edge) const {
       for (int k = 0; k < 3; ++k) {
         const int32_t w = Cor(cur, k);
         if (w == b) {
-          edge(v, b);
+          if (edge != nullptr) edge(sink, v, b);
           return true;
         }
         if (w == v) continue;
@@ -1001,239 +983,11 @@ bool Delaunay2D::FollowConstraint(int32_t a, int32_t b, EdgeSink&& edge) const {
       if (cur < 0 || cur == start) break;
     }
     if (best < 0) return false;
-    edge(v, best);
+    if (edge != nullptr) edge(sink, v, best);
     v = best;
     along = bestAlong;
   }
   return false;
-}
-
-void Delaunay2D::NoteForcedEdges(int32_t a, int32_t b) {
-  if (a == b || vertexTriangle_[a] < 0) return;
-  FollowConstraint(a, b, [this](int32_t u, int32_t w) { forcedEdges_.insert(EdgeKey(u, w)); });
-}
-
-// A vertex the channel takes as lying on the constraint: exactly on it, or
-// within a billionth of the remaining length. FollowConstraint accepts
-// these too; the fixed flat-triangle tolerance it also allows would, on a
-// short constraint, bend it by more than its own width, and the exact
-// orientation tests of the channel do not need it.
-bool Delaunay2D::OnConstraint(int32_t v, int32_t w, int32_t a, int32_t b, double along,
-                              double& wAlong) const {
-  const double xb = Px(b), yb = Py(b);
-  const double dx = xb - Px(a), dy = yb - Py(a);
-  wAlong = ((Px(w) - Px(a)) * dx + (Py(w) - Py(a)) * dy) / (dx * dx + dy * dy);
-  if (!(wAlong > along && wAlong < 1)) return false;
-  const double twice = TwiceArea(Px(v), Py(v), Px(w), Py(w), xb, yb);
-  const double rest2 = (xb - Px(v)) * (xb - Px(v)) + (yb - Py(v)) * (yb - Py(v));
-  return twice * twice <= 1e-18 * rest2 * rest2 || OrientationSign(Px(v), Py(v), Px(w), Py(w), xb, yb) == 0;
-}
-
-bool Delaunay2D::ForceByChannel(int32_t a, int32_t b) {
-  Require(Stage::kMapped, "ForceByChannel");
-  if (stage_ != Stage::kMapped) {
-    throw EngineError("Triangulation engine: constraints cannot be added after they are marked.");
-  }
-  if (a < 0 || a >= n_ || b < 0 || b >= n_) {
-    throw EngineError("Triangulation engine: constraint (" + std::to_string(a) + ", " +
-                      std::to_string(b) + ") names a point that does not exist.");
-  }
-  if (a == b) return true;
-  if (!trackForcedEdges_) {
-    trackForcedEdges_ = true;
-    forcedEdges_.clear();
-    for (const auto& [c, d] : constraints_) NoteForcedEdges(c, d);
-  }
-  const double dx = Px(b) - Px(a), dy = Py(b) - Py(a);
-  int32_t v = a;
-  double along = 0;
-  // Each piece ends at a vertex further along the segment, so there are
-  // fewer pieces than points.
-  for (int32_t pieces = 0; pieces < n_; ++pieces) {
-    if (v == b) return true;
-    const int32_t vt = vertexTriangle_[v];
-    if (vt < 0) return false;
-    const int32_t start = FanStart(v, vt);
-    if (start < 0) return false;
-    // An edge from v along the segment: the constraint goes on from its end.
-    int32_t next = -1;
-    double nextAlong = along;
-    int32_t cur = start;
-    for (int32_t turns = 0; turns < TurnBound(); ++turns) {
-      for (int k = 0; k < 3; ++k) {
-        const int32_t w = Cor(cur, k);
-        if (w == b) return true;
-        double wAlong;
-        if (w != v && OnConstraint(v, w, a, b, along, wAlong) && wAlong > nextAlong) {
-          next = w;
-          nextAlong = wAlong;
-        }
-      }
-      cur = NextCCW(v, cur);
-      if (cur < 0 || cur == start) break;
-    }
-    if (next < 0) next = ChannelPiece(v, b, a, along);
-    if (next < 0) return false;
-    if (next == b) return true;
-    v = next;
-    const double reached = ((Px(v) - Px(a)) * dx + (Py(v) - Py(a)) * dy) / (dx * dx + dy * dy);
-    if (!(reached > along)) return false;
-    along = reached;
-  }
-  return false;
-}
-
-int32_t Delaunay2D::ChannelPiece(int32_t v, int32_t b, int32_t a, double along) {
-  const double xv = Px(v), yv = Py(v), xb = Px(b), yb = Py(b);
-  // Side of w relative to v->b, exactly: 1 left, -1 right.
-  const auto side = [&](int32_t w) { return OrientationSign(xv, yv, xb, yb, Px(w), Py(w)); };
-
-  // The triangle of v's fan through which the segment leaves v: its edge
-  // opposite v has its first end on the right and its second on the left.
-  const int32_t start = FanStart(v, vertexTriangle_[v]);
-  int32_t first = -1;
-  int32_t cur = start;
-  for (int32_t turns = 0; turns < TurnBound() && cur >= 0; ++turns) {
-    int k = 0;
-    while (k < 3 && Cor(cur, k) != v) ++k;
-    if (k == 3) return -1;
-    if (side(Cor(cur, kNext[k])) < 0 && side(Cor(cur, kPrev[k])) > 0) {
-      first = cur;
-      break;
-    }
-    cur = NextCCW(v, cur);
-    if (cur == start) break;
-  }
-  if (first < 0) return -1;
-
-  channel_.clear();
-  rightChain_.clear();
-  leftChain_.clear();
-  int32_t t = first;
-  {
-    int k = 0;
-    while (Cor(t, k) != v) ++k;
-    rightChain_ = {v, Cor(t, kNext[k])};
-    leftChain_ = {v, Cor(t, kPrev[k])};
-  }
-  channel_.push_back(t);
-  int32_t end = -1;
-  for (int32_t steps = 0; steps <= t_; ++steps) {
-    const int32_t p = rightChain_.back(), q = leftChain_.back();
-    int s = 0;
-    while (s < 3 && !(Cor(t, s) == p && Cor(t, kNext[s]) == q)) ++s;
-    if (s == 3) return -1;
-    // Another constraint across the way: the line work should have split
-    // the two; crossing it would take it out of the model.
-    if (trackForcedEdges_ && forcedEdges_.count(EdgeKey(p, q)) != 0) return -1;
-    const int32_t n = Nb(t, s);
-    if (n < 0) return -1;
-    int sn = 0;
-    while (sn < 3 && !(Cor(n, sn) == q && Cor(n, kNext[sn]) == p)) ++sn;
-    if (sn == 3) {
-      error_ = kErrorLinks;
-      return -1;
-    }
-    const int32_t w = Cor(n, kPrev[sn]);
-    channel_.push_back(n);
-    double wAlong;
-    if (w == b || OnConstraint(v, w, a, b, along, wAlong)) {
-      end = w;
-      break;
-    }
-    const int sw = side(w);
-    if (sw == 0) return -1;
-    (sw < 0 ? rightChain_ : leftChain_).push_back(w);
-    t = n;
-  }
-  if (end < 0) return -1;
-
-  // The two sides, counter-clockwise, each with the new edge v-end as base.
-  newTriangles_.clear();
-  sidePoly_.assign(rightChain_.begin(), rightChain_.end());
-  sidePoly_.push_back(end);
-  TriangulateChannelSide(sidePoly_, xy_, newTriangles_, sidePending_);
-  sidePoly_.clear();
-  sidePoly_.push_back(end);
-  sidePoly_.insert(sidePoly_.end(), leftChain_.rbegin(), leftChain_.rend());
-  TriangulateChannelSide(sidePoly_, xy_, newTriangles_, sidePending_);
-  if (newTriangles_.size() != channel_.size()) return -1;
-  // Every new triangle turns counter-clockwise, exactly: with the boundary
-  // of the channel kept, they then cover it once, without overlap.
-  for (const auto& tri : newTriangles_) {
-    if (OrientationSign(Px(tri[0]), Py(tri[0]), Px(tri[1]), Py(tri[1]), Px(tri[2]), Py(tri[2])) <= 0) {
-      return -1;
-    }
-  }
-  // A side may meet a vertex twice, where triangles outside the channel
-  // hang from it towards the segment; the side is then pinched there, and
-  // each meeting is a corner of its own. A vertex on both sides cannot be.
-  channelSorted_.assign(rightChain_.begin() + 1, rightChain_.end());
-  std::sort(channelSorted_.begin(), channelSorted_.end());
-  for (size_t k = 1; k < leftChain_.size(); ++k) {
-    if (std::binary_search(channelSorted_.begin(), channelSorted_.end(), leftChain_[k])) return -1;
-  }
-
-  // Links: the channel's outer edges keep their outer neighbours; inner
-  // edges pair the new triangles with each other. All are found before
-  // anything is written.
-  channelSorted_.assign(channel_.begin(), channel_.end());
-  std::sort(channelSorted_.begin(), channelSorted_.end());
-  if (std::adjacent_find(channelSorted_.begin(), channelSorted_.end()) != channelSorted_.end()) return -1;
-  const auto inChannel = [this](int32_t tri) {
-    return std::binary_search(channelSorted_.begin(), channelSorted_.end(), tri);
-  };
-  std::unordered_map<uint64_t, int32_t> outer, inner;
-  const auto directed = [](int32_t u, int32_t w) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 32) | static_cast<uint32_t>(w);
-  };
-  for (int32_t tri : channel_) {
-    for (int s = 0; s < 3; ++s) {
-      const int32_t nb = Nb(tri, s);
-      if (nb < 0 || !inChannel(nb)) outer.emplace(directed(Cor(tri, s), Cor(tri, kNext[s])), nb);
-    }
-  }
-  for (size_t i = 0; i < newTriangles_.size(); ++i) {
-    for (int s = 0; s < 3; ++s) {
-      if (!inner.emplace(directed(newTriangles_[i][s], newTriangles_[i][kNext[s]]), channel_[i]).second) return -1;
-    }
-  }
-  newLinks_.resize(newTriangles_.size());
-  for (size_t i = 0; i < newTriangles_.size(); ++i) {
-    for (int s = 0; s < 3; ++s) {
-      const int32_t u = newTriangles_[i][s], w = newTriangles_[i][kNext[s]];
-      const auto o = outer.find(directed(u, w));
-      if (o != outer.end()) {
-        newLinks_[i][s] = o->second;
-        continue;
-      }
-      const auto r = inner.find(directed(w, u));
-      if (r == inner.end()) return -1;
-      newLinks_[i][s] = r->second;
-    }
-  }
-
-  for (size_t i = 0; i < newTriangles_.size(); ++i) {
-    const int32_t id = channel_[i];
-    for (int s = 0; s < 3; ++s) {
-      Cor(id, s) = newTriangles_[i][s];
-      Nb(id, s) = newLinks_[i][s];
-    }
-  }
-  for (size_t i = 0; i < newTriangles_.size(); ++i) {
-    const int32_t id = channel_[i];
-    for (int s = 0; s < 3; ++s) {
-      vertexTriangle_[Cor(id, s)] = id;
-      const int32_t nb = Nb(id, s);
-      if (nb < 0 || inChannel(nb)) continue;
-      const int32_t u = Cor(id, s), w = Cor(id, kNext[s]);
-      for (int sb = 0; sb < 3; ++sb) {
-        if (Cor(nb, sb) == w && Cor(nb, kNext[sb]) == u) Nb(nb, sb) = id;
-      }
-    }
-    blocked_[id] = TriangleFlat(id) ? 1 : 0;
-  }
-  return end;
 }
 
 bool Delaunay2D::SharesConstraint(int32_t t1, int32_t t2) const {

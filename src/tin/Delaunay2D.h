@@ -19,8 +19,10 @@
 // vx::EngineError; points on one line give no triangle (T() is -1).
 //
 // Storage is sized once from the point count with room for 2n triangles;
-// insertion, legalisation and constraint forcing allocate nothing. A
-// triangle's corners and neighbours lie together (one cache line), and the
+// insertion, legalisation and the swaps of constraint forcing allocate
+// nothing (the channel forcing, for the few constraints the swaps give up,
+// keeps scratch lists of its own). A triangle's corners and neighbours lie
+// together (one cache line), and the
 // points' x and y too, since the walk and the circle tests read them
 // together; X() and Y() are views of that pairs array. Z() and the arrays
 // that only the constraints and the removals use are allocated when first
@@ -102,13 +104,16 @@ class Delaunay2D {
   // the segment crosses (up to a vertex lying on it, from which it goes on)
   // and triangulates the two sides again. Refuses, leaving the triangles as
   // they were, where the segment crosses an edge of a constraint already
-  // forced, or where what it would build is not a sound triangulation.
-  // True when a-b is then present (see ConstraintPresent).
+  // forced by InsertConstraint, or where what it would build is not a
+  // sound triangulation. True when a-b is then present (see
+  // ConstraintPresent).
   bool ForceByChannel(int32_t a, int32_t b);
   // How many times the swaps left a constraint out and the channel forcing
   // was called on it (by InsertConstraint, or by MarkConstraintEdges for a
   // constraint a later one took out again).
   int32_t ChannelForcings() const { return channelForcings_; }
+  // First puts back, by the channel, any constraint that the swaps of a
+  // later one took out again.
   void MarkConstraintEdges();
   bool SharesConstraint(int32_t t1, int32_t t2) const;
   // After the forcing: a-b is an edge, or a chain of edges through vertices
@@ -255,10 +260,10 @@ class Delaunay2D {
   // progress of v on it); the vertex where it ended, or -1.
   int32_t ChannelPiece(int32_t v, int32_t b, int32_t a, double along);
   bool OnConstraint(int32_t v, int32_t w, int32_t a, int32_t b, double along, double& wAlong) const;
-  // Calls edge(u, w) for each edge of the chain that ConstraintPresent
-  // follows from a to b; returns whether it reaches b.
-  template <class EdgeSink>
-  bool FollowConstraint(int32_t a, int32_t b, EdgeSink&& edge) const;
+  // Calls edge(sink, u, w), where edge is given, for each edge of the chain
+  // that ConstraintPresent follows from a to b; returns whether it reaches b.
+  using EdgeSink = void (*)(void* sink, int32_t u, int32_t w);
+  bool FollowConstraint(int32_t a, int32_t b, EdgeSink edge, void* sink) const;
   void NoteForcedEdges(int32_t a, int32_t b);
   void RestoreLostConstraints();
   static uint64_t EdgeKey(int32_t u, int32_t w) {
@@ -321,6 +326,9 @@ class Delaunay2D {
   std::unordered_set<uint64_t> forcedEdges_;
   bool trackForcedEdges_ = false;
   int32_t channelForcings_ = 0;
+  bool swapsGaveUp_ = false;  // during one InsertConstraint
+  // Some swaps followed a segment other than their constraint, or gave up.
+  bool offLineSwaps_ = false;
 
   // Raw views of the arrays above for the hot loops; rebound on allocation.
   int32_t* tri_ = nullptr;

@@ -5,6 +5,9 @@
 // triangulated from its base by picking, each time, the vertex whose circle
 // through the base holds no other vertex of the polygon, which gives the
 // constrained Delaunay triangles of that side.
+//
+// The .cpp also holds the channel forcing of Delaunay2D (ForceByChannel and
+// its helpers), apart from the engine's hot loops.
 #include <array>
 #include <cstdint>
 #include <span>
