@@ -159,7 +159,7 @@ void Delaunay2D::FreeArrays() {
   constraints_ = {};
   constraintCapacity_ = 0;
   forcedEdges_ = {};
-  trackForcedEdges_ = false;
+  notedConstraints_ = 0;
   channelForcings_ = 0;
   offLineSwaps_ = false;
   BindArrays();
@@ -790,7 +790,6 @@ void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
     ++channelForcings_;
     if (ForceByChannel(a, b) && error_ == kErrorForcing) error_ = errorBefore;
   }
-  if (trackForcedEdges_) NoteForcedEdges(a, b);
 }
 
 int32_t Delaunay2D::ForceEdgeFrom(int32_t v, int32_t b) {

@@ -317,14 +317,14 @@ class Delaunay2D {
   std::pair<int32_t, int32_t> lastSwapped_{-1, -1};
   std::array<int32_t, 1024> forcingStack_{};
   // The channel forcing, used only where the swaps give up: its scratch
-  // lists, and the edges of the constraints forced so far, gathered from
-  // its first use on, which it must not cross.
+  // lists, and the edges of the constraints forced so far (the first
+  // notedConstraints_ of them), which it must not cross.
   std::vector<int32_t> channel_, rightChain_, leftChain_, sidePoly_, channelSorted_;
   std::vector<std::array<int32_t, 3>> newTriangles_;
   std::vector<std::array<int32_t, 3>> newLinks_;
   std::vector<std::pair<int32_t, int32_t>> sidePending_;
   std::unordered_set<uint64_t> forcedEdges_;
-  bool trackForcedEdges_ = false;
+  size_t notedConstraints_ = 0;
   int32_t channelForcings_ = 0;
   bool swapsGaveUp_ = false;  // during one InsertConstraint
   // Some swaps followed a segment other than their constraint, or gave up.

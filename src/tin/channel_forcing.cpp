@@ -63,16 +63,6 @@ void Delaunay2D::RestoreLostConstraints() {
   // swaps of a later one, which restart from a corner off that later
   // segment and so may cross it. The channel puts back what was lost,
   // across no edge of the constraints that are in place.
-  bool lost = false;
-  for (const auto& [a, b] : constraints_) {
-    if (a != b && !ConstraintPresent(a, b)) {
-      lost = true;
-      break;
-    }
-  }
-  if (!lost) return;
-  // Edges noted earlier may have been swapped away since.
-  trackForcedEdges_ = false;
   bool whole = true;
   for (const auto& [a, b] : constraints_) {
     if (a == b || ConstraintPresent(a, b)) continue;
@@ -122,10 +112,11 @@ bool Delaunay2D::ForceByChannel(int32_t a, int32_t b) {
                       std::to_string(b) + ") names a point that does not exist.");
   }
   if (a == b) return true;
-  if (!trackForcedEdges_) {
-    trackForcedEdges_ = true;
-    forcedEdges_.clear();
-    for (const auto& [c, d] : constraints_) NoteForcedEdges(c, d);
+  // The constraints forced since the last call join the edges not to
+  // cross. An edge noted and swapped away since lies along its constraint
+  // all the same: a segment that would cross it crosses that constraint.
+  for (; notedConstraints_ < constraints_.size(); ++notedConstraints_) {
+    NoteForcedEdges(constraints_[notedConstraints_].first, constraints_[notedConstraints_].second);
   }
   const double dx = Px(b) - Px(a), dy = Py(b) - Py(a);
   int32_t v = a;
@@ -208,7 +199,7 @@ int32_t Delaunay2D::ChannelPiece(int32_t v, int32_t b, int32_t a, double along) 
     if (s == 3) return -1;
     // Another constraint across the way: the line work should have split
     // the two; crossing it would take it out of the model.
-    if (trackForcedEdges_ && forcedEdges_.count(EdgeKey(p, q)) != 0) return -1;
+    if (forcedEdges_.count(EdgeKey(p, q)) != 0) return -1;
     const int32_t n = Nb(t, s);
     if (n < 0) return -1;
     int sn = 0;
