@@ -957,16 +957,22 @@ bool Delaunay2D::FollowConstraint(int32_t a, int32_t b, EdgeSink edge, void* sin
     if (vt < 0) return false;
     const int32_t start = FanStart(v, vt);
     if (start < 0) return false;
+    // Mostly b is a neighbour of v: found by looking at the corners alone.
+    int32_t cur = start;
+    for (int32_t turns = 0; turns < TurnBound(); ++turns) {
+      if (Cor(cur, 0) == b || Cor(cur, 1) == b || Cor(cur, 2) == b) {
+        if (edge != nullptr) edge(sink, v, b);
+        return true;
+      }
+      cur = NextCCW(v, cur);
+      if (cur < 0 || cur == start) break;
+    }
     int32_t best = -1;
     double bestAlong = along;
-    int32_t cur = start;
+    cur = start;
     for (int32_t turns = 0; turns < TurnBound(); ++turns) {
       for (int k = 0; k < 3; ++k) {
         const int32_t w = Cor(cur, k);
-        if (w == b) {
-          if (edge != nullptr) edge(sink, v, b);
-          return true;
-        }
         if (w == v) continue;
         const double wAlong = ((Px(w) - Px(a)) * dx + (Py(w) - Py(a)) * dy) / (dx * dx + dy * dy);
         // On the segment: within the flat-triangle tolerance, or within a
