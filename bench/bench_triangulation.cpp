@@ -5,6 +5,7 @@
 // line work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -346,5 +347,46 @@ BENCHMARK(BM_CgalCircle)->Args({100000, 5})->Args({1000000, 5})->Args({1000000, 
 #endif
 
 }  // namespace
+
+// Ten thousand random points of a square kilometre and ten thousand random
+// break lines between them (a few tens of metres long, crossing each other
+// by the thousand): the dense case where the forcing's swaps give up on a
+// few constraints and the channel forces them.
+void BM_DenseCrossingBreakLines(benchmark::State& state) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::normal_distribution<double> len(0, 0.03);
+  const auto alt = [](double x, double y) { return 100.0 + 3.0 * x - 2.0 * y; };
+  std::vector<TUnPoint3D> pts;
+  for (int i = 0; i < 10000; ++i) {
+    const double x = u(rng), y = u(rng);
+    pts.push_back({1000 * x, 1000 * y, alt(x, y), 0, 0});
+  }
+  std::uniform_int_distribution<int> pick(0, 9999);
+  std::vector<std::pair<TUnPoint3D, TUnPoint3D>> lines;
+  for (int i = 0; i < 10000; ++i) {
+    const TUnPoint3D a = pts[static_cast<size_t>(pick(rng))];
+    const double bx = std::clamp(a.x / 1000 + len(rng), 0.0, 1.0), by = std::clamp(a.y / 1000 + len(rng), 0.0, 1.0);
+    lines.push_back({a, {1000 * bx, 1000 * by, alt(bx, by), 0, 0}});
+  }
+  std::int32_t missing = 0;
+  for (auto _ : state) {
+    vx::tin::ModelInput in;
+    TPointList list;
+    list.AddPoints(pts);
+    vx::tin::SetSurveyPoints(in, std::move(list));
+    for (const auto& [a, b] : lines) {
+      TPointList line;
+      line.AddPoint(a);
+      line.AddPoint(b);
+      vx::tin::AddBreakLine(in, line);
+    }
+    const vx::tin::ModelResult r = vx::tin::BuildModel(std::move(in));
+    if (r.Error != vx::tin::ModelError::kNone) state.SkipWithError("no model");
+    missing = r.Omitted.ConstraintsMissing;
+  }
+  state.counters["missing"] = missing;
+}
+BENCHMARK(BM_DenseCrossingBreakLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

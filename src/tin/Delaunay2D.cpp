@@ -158,6 +158,10 @@ void Delaunay2D::FreeArrays() {
   blockHint_ = {};
   constraints_ = {};
   constraintCapacity_ = 0;
+  forcedEdges_ = {};
+  notedConstraints_ = 0;
+  channelForcings_ = 0;
+  offLineSwaps_ = false;
   BindArrays();
   stage_ = Stage::kEmpty;
   convention_ = Convention::kEdgeEndingAtCorner;
@@ -759,21 +763,32 @@ void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
   }
   constraints_.emplace_back(a, b);
   lastSwapped_ = {-1, -1};
+  const int32_t errorBefore = error_;
+  swapsGaveUp_ = false;
 
   int32_t top = 0;
   forcingStack_[0] = a;
   for (int32_t pass = 0; top >= 0; ++pass) {
     if (pass == kForcingPasses) {
       error_ = kErrorForcing;
-      return;
+      swapsGaveUp_ = true;
+      break;
     }
     const int32_t r = ForceEdgeFrom(forcingStack_[top], b);
-    if (r == kForcingAborted) return;
+    if (r == kForcingAborted) break;
     if (r == -1) {
       --top;
     } else {
       forcingStack_[++top] = r;
     }
+  }
+  // The swaps give up on a pair of triangles met twice, on a budget, or on
+  // a triangle blocked before; the channel then forces what they left.
+  // Links found broken leave nothing sound to retriangulate.
+  if (swapsGaveUp_) offLineSwaps_ = true;
+  if (swapsGaveUp_ && a != b && error_ != kErrorLinks && !ConstraintPresent(a, b)) {
+    ++channelForcings_;
+    if (ForceByChannel(a, b) && error_ == kErrorForcing) error_ = errorBefore;
   }
 }
 
@@ -785,12 +800,15 @@ int32_t Delaunay2D::ForceEdgeFrom(int32_t v, int32_t b) {
   for (int64_t swaps = 0;; ++swaps) {
     if (swaps > maxSwaps) {
       error_ = kErrorForcing;
+      swapsGaveUp_ = true;
       return kForcingAborted;
     }
     int32_t t = vertexTriangle_[v];
-    if (t < 0 || blocked_[t]) return -1;
-    t = FanStart(v, t);
-    if (t < 0 || blocked_[t]) return -1;
+    if (t >= 0 && !blocked_[t]) t = FanStart(v, t);
+    if (t < 0 || blocked_[t]) {
+      swapsGaveUp_ = true;
+      return -1;
+    }
 
     const int32_t start = t;
     int32_t found = -1;
@@ -817,16 +835,24 @@ int32_t Delaunay2D::ForceEdgeFrom(int32_t v, int32_t b) {
     if (found < 0) return -1;
 
     const int32_t n = Nb(found, slot);
-    if (n < 0 || blocked_[n]) return -1;
-    if ((lastSwapped_.first == found && lastSwapped_.second == n) ||
+    if (n < 0 || blocked_[n] ||
+        (lastSwapped_.first == found && lastSwapped_.second == n) ||
         (lastSwapped_.first == n && lastSwapped_.second == found)) {
-      blocked_[found] = 1;
-      blocked_[n] = 1;
+      if (n >= 0 && !blocked_[n]) {
+        blocked_[found] = 1;
+        blocked_[n] = 1;
+      }
+      swapsGaveUp_ = true;
       return -1;
     }
     lastSwapped_ = {found, n};
     const int32_t r = SwapConstrained(found, n);
-    if (r != -1) return r;
+    if (r != -1) {
+      // From r on the swaps follow r-b, off the constraint: they may take
+      // out a constraint forced before.
+      offLineSwaps_ = true;
+      return r;
+    }
   }
 }
 
@@ -878,6 +904,7 @@ int32_t Delaunay2D::SwapConstrained(int32_t t, int32_t n) {
 
 void Delaunay2D::MarkConstraintEdges() {
   Require(Stage::kMapped, "MarkConstraintEdges");
+  if (stage_ == Stage::kMapped) RestoreLostConstraints();
   const size_t size = static_cast<size_t>(t_ + 2);
   for (int k = 0; k < 3; ++k) edgeConstraint_[k].assign(size, -1);
   BindArrays();
@@ -916,6 +943,10 @@ void Delaunay2D::MarkConstraintEdges() {
 
 bool Delaunay2D::ConstraintPresent(int32_t a, int32_t b) const {
   Require(Stage::kMapped, "ConstraintPresent");
+  return FollowConstraint(a, b, nullptr, nullptr);
+}
+
+bool Delaunay2D::FollowConstraint(int32_t a, int32_t b, EdgeSink edge, void* sink) const {
   if (a == b) return true;
   const double xb = Px(b), yb = Py(b);
   const double dx = xb - Px(a), dy = yb - Py(a);
@@ -926,13 +957,22 @@ bool Delaunay2D::ConstraintPresent(int32_t a, int32_t b) const {
     if (vt < 0) return false;
     const int32_t start = FanStart(v, vt);
     if (start < 0) return false;
+    // Mostly b is a neighbour of v: found by looking at the corners alone.
+    int32_t cur = start;
+    for (int32_t turns = 0; turns < TurnBound(); ++turns) {
+      if (Cor(cur, 0) == b || Cor(cur, 1) == b || Cor(cur, 2) == b) {
+        if (edge != nullptr) edge(sink, v, b);
+        return true;
+      }
+      cur = NextCCW(v, cur);
+      if (cur < 0 || cur == start) break;
+    }
     int32_t best = -1;
     double bestAlong = along;
-    int32_t cur = start;
+    cur = start;
     for (int32_t turns = 0; turns < TurnBound(); ++turns) {
       for (int k = 0; k < 3; ++k) {
         const int32_t w = Cor(cur, k);
-        if (w == b) return true;
         if (w == v) continue;
         const double wAlong = ((Px(w) - Px(a)) * dx + (Py(w) - Py(a)) * dy) / (dx * dx + dy * dy);
         // On the segment: within the flat-triangle tolerance, or within a
@@ -948,6 +988,7 @@ bool Delaunay2D::ConstraintPresent(int32_t a, int32_t b) const {
       if (cur < 0 || cur == start) break;
     }
     if (best < 0) return false;
+    if (edge != nullptr) edge(sink, v, best);
     v = best;
     along = bestAlong;
   }

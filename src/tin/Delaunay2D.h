@@ -19,8 +19,10 @@
 // vx::EngineError; points on one line give no triangle (T() is -1).
 //
 // Storage is sized once from the point count with room for 2n triangles;
-// insertion, legalisation and constraint forcing allocate nothing. A
-// triangle's corners and neighbours lie together (one cache line), and the
+// insertion, legalisation and the swaps of constraint forcing allocate
+// nothing (the channel forcing, for the few constraints the swaps give up,
+// keeps scratch lists of its own). A triangle's corners and neighbours lie
+// together (one cache line), and the
 // points' x and y too, since the walk and the circle tests read them
 // together; X() and Y() are views of that pairs array. Z() and the arrays
 // that only the constraints and the removals use are allocated when first
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,7 +97,23 @@ class Delaunay2D {
   void BuildVertexMap();
   // Reserves room for the constraint pairs that will be inserted.
   void SizeConstraints(int32_t count);
+  // Forces a-b by swapping the edges that cross it; where the swaps give
+  // up, by retriangulating the channel of triangles the segment crosses.
   void InsertConstraint(int32_t a, int32_t b);
+  // The channel forcing alone: from a towards b, takes out the triangles
+  // the segment crosses (up to a vertex lying on it, from which it goes on)
+  // and triangulates the two sides again. Refuses, leaving the triangles as
+  // they were, where the segment crosses an edge of a constraint already
+  // forced by InsertConstraint, or where what it would build is not a
+  // sound triangulation. True when a-b is then present (see
+  // ConstraintPresent).
+  bool ForceByChannel(int32_t a, int32_t b);
+  // How many times the swaps left a constraint out and the channel forcing
+  // was called on it (by InsertConstraint, or by MarkConstraintEdges for a
+  // constraint a later one took out again).
+  int32_t ChannelForcings() const { return channelForcings_; }
+  // First puts back, by the channel, any constraint that the swaps of a
+  // later one took out again.
   void MarkConstraintEdges();
   bool SharesConstraint(int32_t t1, int32_t t2) const;
   // After the forcing: a-b is an edge, or a chain of edges through vertices
@@ -237,6 +256,20 @@ class Delaunay2D {
   int32_t ForceEdgeFrom(int32_t v, int32_t b);
   int32_t SwapConstrained(int32_t t, int32_t n);
   int32_t TurnBound() const { return t_ + 2; }
+  // One channel from v towards b (a-b the whole constraint, along the
+  // progress of v on it); the vertex where it ended, or -1.
+  int32_t ChannelPiece(int32_t v, int32_t b, int32_t a, double along);
+  bool OnConstraint(int32_t v, int32_t w, int32_t a, int32_t b, double along, double& wAlong) const;
+  // Calls edge(sink, u, w), where edge is given, for each edge of the chain
+  // that ConstraintPresent follows from a to b; returns whether it reaches b.
+  using EdgeSink = void (*)(void* sink, int32_t u, int32_t w);
+  bool FollowConstraint(int32_t a, int32_t b, EdgeSink edge, void* sink) const;
+  void NoteForcedEdges(int32_t a, int32_t b);
+  void RestoreLostConstraints();
+  static uint64_t EdgeKey(int32_t u, int32_t w) {
+    if (u > w) std::swap(u, w);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 32) | static_cast<uint32_t>(w);
+  }
 
   // Corner k of triangle t (V1, V2, V3) and its neighbour in slot k (E1, E2, E3).
   int32_t& Cor(int32_t t, int k) { return tri_[6 * static_cast<size_t>(t) + k]; }
@@ -283,6 +316,19 @@ class Delaunay2D {
   platform::LargeVector<int32_t> edgeConstraint_[3];  // C1, C2, C3
   std::pair<int32_t, int32_t> lastSwapped_{-1, -1};
   std::array<int32_t, 1024> forcingStack_{};
+  // The channel forcing, used only where the swaps give up: its scratch
+  // lists, and the edges of the constraints forced so far (the first
+  // notedConstraints_ of them), which it must not cross.
+  std::vector<int32_t> channel_, rightChain_, leftChain_, sidePoly_, channelSorted_;
+  std::vector<std::array<int32_t, 3>> newTriangles_;
+  std::vector<std::array<int32_t, 3>> newLinks_;
+  std::vector<std::pair<int32_t, int32_t>> sidePending_;
+  std::unordered_set<uint64_t> forcedEdges_;
+  size_t notedConstraints_ = 0;
+  int32_t channelForcings_ = 0;
+  bool swapsGaveUp_ = false;  // during one InsertConstraint
+  // Some swaps followed a segment other than their constraint, or gave up.
+  bool offLineSwaps_ = false;
 
   // Raw views of the arrays above for the hot loops; rebound on allocation.
   int32_t* tri_ = nullptr;

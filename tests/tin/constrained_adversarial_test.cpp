@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <random>
@@ -184,6 +185,59 @@ Case DenseRandom(int n, int m, uint32_t seed) {
   return c;
 }
 
+// Rows of points far apart with points close together along them, so that
+// the triangles between two rows are long and thin, and long parallel
+// constraints crossing the rows at a shallow angle: each one crosses
+// hundreds of thin triangles.
+Case ThinTriangles() {
+  Case c{"thin triangles", {}, {}};
+  for (int row = 0; row < 20; ++row) {
+    const double y = 0.025 + 0.05 * row;
+    for (int k = 0; k < 400; ++k) c.points.push_back(At(0.0025 * k + 0.001 * (row % 3), y));
+  }
+  for (int k = 0; k < 26; ++k) c.lines.push_back({At(0.01, 0.01 + 0.03 * k), At(0.99, 0.21 + 0.03 * k)});
+  return c;
+}
+
+// Constraints with survey points just off them on both sides, alternately
+// a few ten-millionths of the frame to the left and to the right: the
+// quadrilaterals the swaps meet along them are barely convex.
+Case NearMisses(uint32_t seed) {
+  Case c{"near misses", {}, {}};
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 300; ++i) c.points.push_back(At(u(rng), u(rng)));
+  for (int k = 0; k < 12; ++k) {
+    const double y0 = 0.04 + 0.08 * k + 0.01 * u(rng), y1 = y0 + 0.03 * (u(rng) - 0.5);
+    const P a = At(0.02 + 0.05 * u(rng), y0), b = At(0.93 + 0.05 * u(rng), y1);
+    c.lines.push_back({a, b});
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double nx = -(b.y - a.y) / len, ny = (b.x - a.x) / len;
+    for (int j = 1; j < 200; ++j) {
+      const double t = (j + 0.3 * u(rng)) / 200.0;
+      const double off = (j % 2 ? 1 : -1) * (1e-7 + 3e-7 * u(rng));
+      c.points.push_back(At(a.x + t * (b.x - a.x) + off * nx, a.y + t * (b.y - a.y) + off * ny));
+    }
+  }
+  return c;
+}
+
+// Two lines that cross a few hundredths of a millimetre (at the site
+// frame) from an end of each: the line work takes that as two lines
+// meeting at their ends and splits neither, while the crossing is real.
+// The second forced takes the first out, and the first cannot come back
+// across it.
+Case CrossingAtBothEnds() {
+  Case c{"crossing at both ends", {}, {}};
+  const double d = 2.5e-8;
+  c.lines.push_back({At(0.1, 0.5), At(0.6, 0.5)});
+  c.lines.push_back({At(0.6 - d, 0.1), At(0.6 - d, 0.5 + d)});
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.4, 0.7}, {0.7, 0.3}}) {
+    c.points.push_back(At(x, y));
+  }
+  return c;
+}
+
 struct Frame {
   double scale, east, north;
 };
@@ -269,11 +323,18 @@ long CheckModel(const Case& c, const Frame& f) {
   EXPECT_NEAR(area, hull, 1e-9 * hull) << "the model does not cover the hull";
 
   // Every forced constraint is an edge, or a chain of edges along it.
+  // The model's points by x, to find a constraint's ends among them.
+  std::vector<std::pair<double, int32_t>> byX;
+  for (int32_t i = 0; i < pts.Count(); ++i) byX.emplace_back(pts[i].x, i);
+  std::sort(byX.begin(), byX.end());
   auto indexOf = [&](const TUnPoint3D& q) {
-    for (int32_t i = 0; i < pts.Count(); ++i) {
-      if (std::fabs(pts[i].x - q.x) <= 1e-6 && std::fabs(pts[i].y - q.y) <= 1e-6) return i;
+    int32_t found = -1;
+    for (auto it = std::lower_bound(byX.begin(), byX.end(), std::make_pair(q.x - 1e-6, INT32_MIN));
+         it != byX.end() && it->first <= q.x + 1e-6; ++it) {
+      const int32_t i = it->second;
+      if (std::fabs(pts[i].y - q.y) <= 1e-6 && (found < 0 || i < found)) found = i;
     }
-    return -1;
+    return found;
   };
   long missing = 0;
   std::string first;
@@ -336,7 +397,10 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
       {CollinearChains(3), {kUnit, kSite, kRegion, kSurvey}},
       {ThroughVertices(), {kUnit, kSite, kRegion, kSurvey}},
       {DenseRandom(400, 300, 4), {kUnit, kSite, kRegion, kSurvey}},
-      {DenseRandom(2000, 2000, 5), {kSite, kSurvey}},
+      {DenseRandom(2000, 2000, 5), {kSite, kRegion, kSurvey}},
+      {DenseRandom(10000, 10000, 9), {kSite, kSurvey}},
+      {ThinTriangles(), {kUnit, kSite, kRegion, kSurvey}},
+      {NearMisses(6), {kSite, kRegion, kSurvey}},
       {ShortCrossings(4e-4), {kUnit, kSite, kSurvey}},
       {PointsOnALongConstraint(), {kUnit, kSite, kRegion, kSurvey}},
       {NestedFramesOnOneSide(), {kUnit, kSite, kRegion, kSurvey}},
@@ -351,21 +415,19 @@ TEST(ConstrainedAdversarial, EveryConstraintIsInAWholeModel) {
 // (forty lines through one point of a unit square; two thousand random
 // constraints in it), where the fixed tolerances of the point sort (1e-6)
 // and of the engine's orientation and flat tests (1e-5, 0.001: areas) are
-// as large as the pieces themselves; and one constraint of the dense case
-// at the scale of a region, which no other constraint and no vertex comes
-// near: the forcing itself gives it up.
+// as large as the pieces themselves: a constraint the engine takes as a
+// chain through a vertex within those tolerances is bent by more than its
+// own length allows.
 TEST(ConstrainedAdversarial, DISABLED_CrossingsPackedBelowTheTolerances) {
   EXPECT_EQ(CheckModel(CrossingFan(12, 1), kUnit), 0);
   EXPECT_EQ(CheckModel(CrossingFan(40, 2), kUnit), 0);
   EXPECT_EQ(CheckModel(DenseRandom(2000, 2000, 5), kUnit), 0);
-  EXPECT_EQ(CheckModel(DenseRandom(2000, 2000, 5), kRegion), 0);
 }
 
 // Until then, such a model is returned with its omissions counted, which
 // step 116 announces.
 TEST(ConstrainedAdversarial, AModelShortOfAConstraintCountsIt) {
-  EXPECT_GT(CheckModel(DenseRandom(2000, 2000, 5), kRegion), 0);
-  EXPECT_GT(CheckModel(CrossingFan(12, 1), kUnit), 0);
+  for (const Frame& f : {kSite, kSurvey}) EXPECT_EQ(CheckModel(CrossingAtBothEnds(), f), 1) << f.east;
 }
 
 // Ten thousand crossing constraints in a unit square: the legalisation

@@ -185,7 +185,8 @@ TEST(Delaunay2DConstraints, PairMetTwiceInARowIsBlockedForGood) {
   // (2e-6, 0) is dropped from the hull and comes back as a flat triangle on
   // the bottom side. Forcing 2 (1,0) -> 6 (6,2) meets a quadrilateral that is
   // not convex; from its corner the flat triangle stops the forcing at once,
-  // so back at 2 the same pair of triangles comes up again.
+  // so back at 2 the same pair of triangles comes up again. The swaps give
+  // up there, as the literal version shows; the channel then forces the edge.
   const std::vector<Pt> pts = {{0, 0}, {2e-6, 0}, {1, 0}, {4, 1}, {5, 0}, {6, 0}, {6, 2}};
   Delaunay2D d;
   LiteralDelaunay lit;
@@ -202,18 +203,18 @@ TEST(Delaunay2DConstraints, PairMetTwiceInARowIsBlockedForGood) {
   lit.Insert(2, 6);
   EXPECT_EQ(lit.nonConvexHits, 1);
   EXPECT_EQ(lit.blockedPairs, 1);
-  EXPECT_FALSE(HasEdge(d, 2, 6));
-  const auto blocked = blockedSolid();
-  ASSERT_EQ(blocked.size(), 2u);
-  const int32_t t = blocked[0], n = blocked[1];
-  EXPECT_TRUE(d.E1(t) == n || d.E2(t) == n || d.E3(t) == n) << "the pair are neighbours";
-  // Trying again gets nowhere: the pair is not swapped any more.
+  EXPECT_EQ(d.ChannelForcings(), 1);
+  EXPECT_TRUE(HasEdge(d, 2, 6));
+  EXPECT_EQ(d.CheckValidity(), "");
+  // The triangles the channel rebuilt are not blocked any more.
+  EXPECT_TRUE(blockedSolid().empty());
+  EXPECT_EQ(d.ErrorCode(), 0);
+  // Forcing it again finds the edge in place and changes nothing.
   const auto before = TriangleSet(d);
   d.InsertConstraint(2, 6);
-  lit.Insert(2, 6);
   EXPECT_EQ(TriangleSet(d), before);
+  EXPECT_EQ(d.ChannelForcings(), 1);
   EXPECT_EQ(d.CheckValidity(), "");
-  EXPECT_EQ(LiteralMismatch(d, lit), "");
 }
 
 TEST(Delaunay2DConstraints, PointsOnTheTopSideFromFirstToLastPointStayOnTheHull) {
@@ -252,15 +253,45 @@ TEST(Delaunay2DConstraints, RandomConstraintsMatchTheLiteralVersionAtEveryStep) 
     Delaunay2D d;
     LiteralDelaunay lit;
     Prepare(d, lit, pts, static_cast<int32_t>(pairs.size()));
+    // The two agree step by step until the swaps first give a constraint
+    // up; the engine then forces it by its channel, and they part.
+    bool literalWhole = true;
     for (auto [a, b] : pairs) {
       d.InsertConstraint(a, b);
       lit.Insert(a, b);
       ASSERT_EQ(d.CheckValidity(), "");
-      ASSERT_EQ(LiteralMismatch(d, lit), "") << a << "-" << b;
+      if (d.ChannelForcings() > 0) {
+        if (literalWhole) {
+          bool litEdge = false;
+          for (int t = 0; t <= lit.T; ++t) {
+            const std::set<int> c = {lit.V1[t], lit.V2[t], lit.V3[t]};
+            litEdge = litEdge || (c.count(a) && c.count(b));
+          }
+          EXPECT_FALSE(litEdge) << "the channel was taken where the swaps made " << a << "-" << b;
+        }
+        literalWhole = false;
+      }
+      if (literalWhole) {
+        ASSERT_EQ(LiteralMismatch(d, lit), "") << a << "-" << b;
+      }
     }
     for (int32_t t = 0; t <= d.T(); ++t) ASSERT_GT(Area2(d, t), -1e-7) << t;
     d.MarkConstraintEdges();
     lit.Mark();
+    if (d.ChannelForcings() > 0) literalWhole = false;
+    // These pairs cross each other, and a later one takes an earlier one
+    // out; those that nothing crosses are all in place.
+    for (auto [a, b] : pairs) {
+      bool crossed = false;
+      for (auto [c, e] : pairs) {
+        crossed = crossed || Delaunay2D::EdgeCrossed(d.X()[a], d.Y()[a], d.X()[b], d.Y()[b], d.X()[c], d.Y()[c],
+                                                     d.X()[e], d.Y()[e]);
+      }
+      if (!crossed) {
+        EXPECT_TRUE(d.ConstraintPresent(a, b)) << a << "-" << b << " (" << d.X()[a] << "," << d.Y()[a] << ")-(" << d.X()[b] << "," << d.Y()[b] << ")";
+      }
+    }
+    if (!literalWhole) continue;
     ASSERT_EQ(LiteralMismatch(d, lit), "");
     d.RemoveHoleAt(d.X()[pairs[0].first] + 0.3, d.Y()[pairs[0].first] + 0.2);
     lit.RemoveHoleAt(lit.X[pairs[0].first] + 0.3, lit.Y[pairs[0].first] + 0.2);

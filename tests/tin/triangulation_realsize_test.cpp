@@ -176,9 +176,10 @@ TEST_F(TriangulationRealSize, ModelHonoursLineWorkOutlineAndHoles) {
     }
   }
   EXPECT_GT(inModelPieces, 2000);
-  // The forcing gives up on a few break-line pieces (a pair of triangles
-  // met twice in a row is blocked for good); the outline and the holes,
-  // which the removals depend on, are whole (see the areas below).
+  // The swaps give up on a few break-line pieces (a pair of triangles met
+  // twice in a row is blocked for good), which the channel then forces; the
+  // outline and the holes, which the removals depend on, are whole (see the
+  // areas below).
   RecordProperty("constraint_pieces_in_model", inModelPieces);
   RecordProperty("constraint_pieces_not_forced", missing);
   RecordProperty("forcing_cut_short", forcingCutShort ? 1 : 0);
