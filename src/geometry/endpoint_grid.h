@@ -279,25 +279,25 @@ class EndpointGrid {
   std::size_t usedSlots_ = 0;
 };
 
-// The working arrays of a run below the large-page size come back to the
-// thread that lets them go, kept from one run to the next: a run on 10k
-// lists takes a few megabytes in blocks too small for the heap to keep
-// mapped, so that it handed the top of the heap back after every run and
-// faulted it in again on the next. Sizes are rounded up to powers of two so
-// that the next run finds its blocks again. At most kKept bytes a thread
-// stay held; the thread's end releases them.
+// The working arrays of a run up to 32 MB come back to the thread that lets
+// them go, kept from one run to the next: a run on 10k to 100k lists takes
+// a few to some tens of megabytes in blocks the heap does not keep mapped,
+// so that it handed them back after every run and faulted them in again on
+// the next. Sizes are rounded up to powers of two so that the next run finds
+// its blocks again; from the large-page size on, blocks are mapped as the
+// large arrays are, and rounding up costs address space only. At most kKept
+// bytes a thread stay held; the thread's end releases them.
 class ScratchBlocks {
  public:
   static constexpr int kLowClass = 12;   // 4 KB; smaller ones come from the heap as they are
-  static constexpr int kHighClass = 23;  // 8 MB, the large-page size
+  static constexpr int kHighClass = 25;  // 32 MB; larger ones are mapped for each run
   static constexpr std::size_t kPerClass = 4;
   static constexpr std::size_t kKept = std::size_t{64} << 20;
   static constexpr std::align_val_t kAlign{64};
-  static_assert((std::size_t{1} << kHighClass) == platform::kLargePageThreshold);
 
   // The bytes a block of `bytes` takes: 0 for those not kept.
   static std::size_t ClassSize(std::size_t bytes) {
-    if (bytes < (std::size_t{1} << kLowClass) || bytes >= platform::kLargePageThreshold) return 0;
+    if (bytes < (std::size_t{1} << kLowClass) || bytes > (std::size_t{1} << kHighClass)) return 0;
     return std::bit_ceil(bytes);
   }
 
@@ -311,6 +311,7 @@ class ScratchBlocks {
       Unpoison(p, classBytes);
       return p;
     }
+    if (classBytes >= platform::kLargePageThreshold) return platform::AllocateLargeBlock(classBytes);
     return ::operator new(classBytes, kAlign);
   }
 
@@ -318,7 +319,7 @@ class ScratchBlocks {
     Held& h = Mine();
     const int c = std::countr_zero(classBytes) - kLowClass;
     if (h.closed || h.count[c] == kPerClass || h.bytes + classBytes > kKept) {
-      ::operator delete(p, classBytes, kAlign);
+      Free(p, classBytes);
       return;
     }
     Poison(p, classBytes);
@@ -346,7 +347,7 @@ class ScratchBlocks {
         const std::size_t classBytes = std::size_t{1} << (c + kLowClass);
         for (std::size_t k = 0; k < held->count[c]; ++k) {
           Unpoison(held->blocks[c][k], classBytes);
-          ::operator delete(held->blocks[c][k], classBytes, kAlign);
+          Free(held->blocks[c][k], classBytes);
         }
         held->count[c] = 0;
       }
@@ -354,6 +355,13 @@ class ScratchBlocks {
       held->closed = true;
     }
   };
+  static void Free(void* p, std::size_t classBytes) noexcept {
+    if (classBytes >= platform::kLargePageThreshold) {
+      platform::ReleaseLargeBlock(p, classBytes);
+    } else {
+      ::operator delete(p, classBytes, kAlign);
+    }
+  }
   static Held& Mine() {
     static thread_local constinit Held held{};
     static thread_local Release release{&held};  // constructed on first use, destroyed at the thread's end
@@ -377,8 +385,7 @@ class ScratchBlocks {
 // read: growing them leaves the records as they are instead of zeroing
 // them, and FaultIn touches their fresh pages from several threads, since
 // one thread faulting in a few hundred megabytes waits on the kernel longer
-// than it takes to fill them. Below the large-page size they come from
-// ScratchBlocks.
+// than it takes to fill them. Up to 32 MB they come from ScratchBlocks.
 template <class T>
 struct UnsetAllocator : platform::LargePageAllocator<T> {
   using value_type = T;

@@ -188,19 +188,29 @@ TEST(JoinPolylinesScratch, BlocksComeBackAndStayBounded) {
   std::thread([] {
     EXPECT_EQ(ScratchBlocks::HeldBytes(), 0u);
     EXPECT_EQ(ScratchBlocks::ClassSize(100), 0u);  // from the heap as it is
-    EXPECT_EQ(ScratchBlocks::ClassSize(platform::kLargePageThreshold), 0u);
+    EXPECT_EQ(ScratchBlocks::ClassSize((std::size_t{32} << 20) + 1), 0u);  // mapped for each run
     EXPECT_EQ(ScratchBlocks::ClassSize(5000), 8192u);
-    // A block let go is the next one taken of its size.
-    void* a = ScratchBlocks::Take(8192);
-    ScratchBlocks::Give(a, 8192);
-    EXPECT_EQ(ScratchBlocks::HeldBytes(), 8192u);
-    EXPECT_EQ(ScratchBlocks::Take(8192), a);
-    EXPECT_EQ(ScratchBlocks::HeldBytes(), 0u);
-    ScratchBlocks::Give(a, 8192);
+    EXPECT_EQ(ScratchBlocks::ClassSize((std::size_t{8} << 20) + 1), std::size_t{16} << 20);
+    // A block let go is the next one taken of its size, below and above the
+    // large-page size.
+    for (const std::size_t size : {std::size_t{8192}, std::size_t{16} << 20}) {
+      const std::size_t held = ScratchBlocks::HeldBytes();
+      void* a = ScratchBlocks::Take(size);
+      static_cast<volatile char*>(a)[size - 1] = 1;
+      ScratchBlocks::Give(a, size);
+      EXPECT_EQ(ScratchBlocks::HeldBytes(), held + size);
+      EXPECT_EQ(ScratchBlocks::Take(size), a);
+      EXPECT_EQ(ScratchBlocks::HeldBytes(), held);
+      ScratchBlocks::Give(a, size);
+    }
     // Many large blocks let go at once: no more than the bound stays held.
-    std::vector<void*> blocks;
-    for (int i = 0; i < 40; ++i) blocks.push_back(ScratchBlocks::Take(std::size_t{4} << 20));
-    for (void* b : blocks) ScratchBlocks::Give(b, std::size_t{4} << 20);
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    for (int i = 0; i < 5; ++i) {
+      for (const std::size_t size : {std::size_t{4} << 20, std::size_t{16} << 20, std::size_t{32} << 20}) {
+        blocks.emplace_back(ScratchBlocks::Take(size), size);
+      }
+    }
+    for (const auto& [b, size] : blocks) ScratchBlocks::Give(b, size);
     EXPECT_LE(ScratchBlocks::HeldBytes(), ScratchBlocks::kKept);
     EXPECT_GT(ScratchBlocks::HeldBytes(), 0u);
   }).join();
