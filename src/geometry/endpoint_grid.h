@@ -12,15 +12,28 @@
 // and are never filed.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "geometry/fonctions_cao_internal.h"
 #include "platform/large_pages.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_SCRATCH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_SCRATCH_ASAN 1
+#endif
+#endif
+#ifdef VX_SCRATCH_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vx::geometry::detail {
 
@@ -266,16 +279,139 @@ class EndpointGrid {
   std::size_t usedSlots_ = 0;
 };
 
+// The working arrays of a run up to 32 MB come back to the thread that lets
+// them go, kept from one run to the next: a run on 10k to 100k lists takes
+// a few to some tens of megabytes in blocks the heap does not keep mapped,
+// so that it handed them back after every run and faulted them in again on
+// the next. Sizes are rounded up to powers of two so that the next run finds
+// its blocks again; from the large-page size on, blocks are mapped as the
+// large arrays are, and rounding up costs address space only. At most kKept
+// bytes a thread stay held; the thread's end releases them.
+class ScratchBlocks {
+ public:
+  static constexpr int kLowClass = 12;   // 4 KB; smaller ones come from the heap as they are
+  static constexpr int kHighClass = 25;  // 32 MB; larger ones are mapped for each run
+  static constexpr std::size_t kPerClass = 4;
+  static constexpr std::size_t kKept = std::size_t{64} << 20;
+  static constexpr std::align_val_t kAlign{64};
+
+  // The bytes a block of `bytes` takes: 0 for those not kept.
+  static std::size_t ClassSize(std::size_t bytes) {
+    if (bytes < (std::size_t{1} << kLowClass) || bytes > (std::size_t{1} << kHighClass)) return 0;
+    return std::bit_ceil(bytes);
+  }
+
+  // A block of ClassSize bytes, not zero-filled.
+  static void* Take(std::size_t classBytes) {
+    Held& h = Mine();
+    const int c = std::countr_zero(classBytes) - kLowClass;
+    if (!h.closed && h.count[c] > 0) {
+      void* p = h.blocks[c][--h.count[c]];
+      h.bytes -= classBytes;
+      Unpoison(p, classBytes);
+      return p;
+    }
+    if (classBytes >= platform::kLargePageThreshold) return platform::AllocateLargeBlock(classBytes);
+    return ::operator new(classBytes, kAlign);
+  }
+
+  static void Give(void* p, std::size_t classBytes) noexcept {
+    Held& h = Mine();
+    const int c = std::countr_zero(classBytes) - kLowClass;
+    if (h.closed || h.count[c] == kPerClass || h.bytes + classBytes > kKept) {
+      Free(p, classBytes);
+      return;
+    }
+    Poison(p, classBytes);
+    h.blocks[c][h.count[c]++] = p;
+    h.bytes += classBytes;
+  }
+
+  // What this thread holds now, in bytes.
+  static std::size_t HeldBytes() { return Mine().bytes; }
+
+ private:
+  static constexpr int kClasses = kHighClass - kLowClass + 1;
+  // Plain data, so that it stays readable to arrays let go while the
+  // thread's other objects are destroyed; those are then released at once.
+  struct Held {
+    void* blocks[kClasses][kPerClass];
+    std::size_t count[kClasses];
+    std::size_t bytes;
+    bool closed;
+  };
+  struct Release {
+    Held* held;
+    ~Release() {
+      for (int c = 0; c < kClasses; ++c) {
+        const std::size_t classBytes = std::size_t{1} << (c + kLowClass);
+        for (std::size_t k = 0; k < held->count[c]; ++k) {
+          Unpoison(held->blocks[c][k], classBytes);
+          Free(held->blocks[c][k], classBytes);
+        }
+        held->count[c] = 0;
+      }
+      held->bytes = 0;
+      held->closed = true;
+    }
+  };
+  static void Free(void* p, std::size_t classBytes) noexcept {
+    if (classBytes >= platform::kLargePageThreshold) {
+      platform::ReleaseLargeBlock(p, classBytes);
+    } else {
+      ::operator delete(p, classBytes, kAlign);
+    }
+  }
+  static Held& Mine() {
+    static thread_local constinit Held held{};
+    static thread_local Release release{&held};  // constructed on first use, destroyed at the thread's end
+    (void)release;
+    return held;
+  }
+  // Blocks held are out of bounds to the address sanitizer until taken again.
+  static void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef VX_SCRATCH_ASAN
+    __asan_poison_memory_region(p, bytes);
+#endif
+  }
+  static void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef VX_SCRATCH_ASAN
+    __asan_unpoison_memory_region(p, bytes);
+#endif
+  }
+};
+
 // Working arrays of plain records that are written in full before they are
 // read: growing them leaves the records as they are instead of zeroing
 // them, and FaultIn touches their fresh pages from several threads, since
 // one thread faulting in a few hundred megabytes waits on the kernel longer
-// than it takes to fill them.
+// than it takes to fill them. Up to 32 MB they come from ScratchBlocks.
 template <class T>
 struct UnsetAllocator : platform::LargePageAllocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
   UnsetAllocator() noexcept = default;
   template <class U>
   UnsetAllocator(const UnsetAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
+
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= 64);
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t classBytes = ScratchBlocks::ClassSize(n * sizeof(T));
+    if (classBytes == 0) return platform::LargePageAllocator<T>::allocate(n);
+    return static_cast<T*>(ScratchBlocks::Take(classBytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t classBytes = ScratchBlocks::ClassSize(n * sizeof(T));
+    if (classBytes == 0) {
+      platform::LargePageAllocator<T>::deallocate(p, n);
+      return;
+    }
+    ScratchBlocks::Give(p, classBytes);
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -283,6 +419,10 @@ struct UnsetAllocator : platform::LargePageAllocator<T> {
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const UnsetAllocator<U>&) const noexcept {
+    return true;
   }
 };
 template <class T>
@@ -614,8 +754,8 @@ class EndpointIndex {
   double tolerance_;
   int bucketShift_ = 60;
   UnsetVector<Filed> filed_;
-  platform::LargeVector<std::uint32_t> start_;  // bucket b: filed_[start_[b], start_[b + 1])
-  std::vector<std::uint32_t> meetings_;         // the lists of those that meet more than one
+  UnsetVector<std::uint32_t> start_;     // bucket b: filed_[start_[b], start_[b + 1])
+  UnsetVector<std::uint32_t> meetings_;  // the lists of those that meet more than one
 };
 
 }  // namespace vx::geometry::detail

@@ -153,9 +153,9 @@ class Joiner {
   void Run() {
     const auto m = static_cast<std::uint32_t>(lists_.size());
     nodes_.reserve(m);
-    std::vector<std::uint32_t> turn(m);
+    detail::UnsetVector<std::uint32_t> turn(m);
     for (std::uint32_t a = 0; a < m; ++a) turn[a] = a;
-    std::vector<std::uint32_t> grew;
+    detail::UnsetVector<std::uint32_t> grew;
     constexpr std::size_t kAhead = 6;
     while (!turn.empty()) {
       for (std::size_t i = 0; i < turn.size(); ++i) {
@@ -198,7 +198,7 @@ class Joiner {
   // in, so large runs write them side by side.
   PolylineList Finish() {
     const std::size_t m = lists_.size();
-    std::vector<std::uint8_t> left(m, 0);
+    detail::UnsetVector<std::uint8_t> left(m, 0);
     const auto give = [&](std::size_t from, std::size_t to) {
       std::vector<TUnPoint3D> points;
       for (std::size_t p = from; p < to; ++p) {
@@ -471,7 +471,7 @@ class Joiner {
   detail::UnsetVector<Joining> state_;          // by place
   detail::UnsetVector<Leaf> leaves_;            // by place
   detail::UnsetVector<Holder> holder_;          // of each end: the polyline it ends now
-  platform::LargeVector<JoinNode> nodes_;
+  detail::UnsetVector<JoinNode> nodes_;
   EndpointIndex ends_;  // last: filed from the lists and the states
 };
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "geometry/endpoint_grid.h"
 #include "geometry/fonctions_cao.h"
 #include "geometry/line_work.h"
 #include "oracles/join_polylines_deque.h"
@@ -144,6 +146,78 @@ TEST(JoinPolylinesShared, ExtremeExtentsJoinAsTheDequeFormDoes) {
     ASSERT_LT(result.size(), ends.size() - 1) << "the case should join";  // empty lists are dropped
     ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(copy)), result);
   }
+}
+
+// The working arrays come back from blocks the previous runs let go, with
+// their records still in them: runs one after the other, and on several
+// threads at once, must each join as the deque form does.
+TEST(JoinPolylinesScratch, RunsAfterOtherRunsJoinAsTheDequeFormDoes) {
+  const auto runs = [](unsigned seed, std::string& failure) {
+    std::mt19937_64 rng(seed);
+    for (const int pieces : {30'000, 9'000, 30'000, 2'000, 60'000, 500}) {
+      PolylineList lists = MixedLineWork(rng, pieces);
+      PolylineList copy = lists;
+      const PolylineList expected = oracles::JoinPolylinesDeque(std::move(copy));
+      const PolylineList result = JoinPolylines(std::move(lists));
+      bool same = result.size() == expected.size();
+      for (std::size_t i = 0; same && i < result.size(); ++i) {
+        same = result[i].Count() == expected[i].Count();
+        for (std::int32_t k = 0; same && k < result[i].Count(); ++k) {
+          const TUnPoint3D a = result[i][k], b = expected[i][k];
+          same = a.x == b.x && a.y == b.y && a.z == b.z;
+        }
+      }
+      if (!same) {
+        failure = "seed " + std::to_string(seed) + ", " + std::to_string(pieces) + " pieces";
+        return;
+      }
+    }
+  };
+  std::string alone;
+  runs(5, alone);
+  EXPECT_EQ(alone, "");
+  std::vector<std::string> failures(4);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < failures.size(); ++t) threads.emplace_back(runs, 20 + t, std::ref(failures[t]));
+  for (std::thread& t : threads) t.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+}
+
+TEST(JoinPolylinesScratch, BlocksComeBackAndStayBounded) {
+  using detail::ScratchBlocks;
+  std::thread([] {
+    EXPECT_EQ(ScratchBlocks::HeldBytes(), 0u);
+    EXPECT_EQ(ScratchBlocks::ClassSize(100), 0u);  // from the heap as it is
+    EXPECT_EQ(ScratchBlocks::ClassSize((std::size_t{32} << 20) + 1), 0u);  // mapped for each run
+    EXPECT_EQ(ScratchBlocks::ClassSize(5000), 8192u);
+    EXPECT_EQ(ScratchBlocks::ClassSize((std::size_t{8} << 20) + 1), std::size_t{16} << 20);
+    // A block let go is the next one taken of its size, below and above the
+    // large-page size.
+    for (const std::size_t size : {std::size_t{8192}, std::size_t{16} << 20}) {
+      const std::size_t held = ScratchBlocks::HeldBytes();
+      void* a = ScratchBlocks::Take(size);
+      static_cast<volatile char*>(a)[size - 1] = 1;
+      ScratchBlocks::Give(a, size);
+      EXPECT_EQ(ScratchBlocks::HeldBytes(), held + size);
+      EXPECT_EQ(ScratchBlocks::Take(size), a);
+      EXPECT_EQ(ScratchBlocks::HeldBytes(), held);
+      ScratchBlocks::Give(a, size);
+    }
+    // Many large blocks let go at once: no more than the bound stays held.
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    for (int i = 0; i < 5; ++i) {
+      for (const std::size_t size : {std::size_t{4} << 20, std::size_t{16} << 20, std::size_t{32} << 20}) {
+        blocks.emplace_back(ScratchBlocks::Take(size), size);
+      }
+    }
+    for (const auto& [b, size] : blocks) ScratchBlocks::Give(b, size);
+    EXPECT_LE(ScratchBlocks::HeldBytes(), ScratchBlocks::kKept);
+    EXPECT_GT(ScratchBlocks::HeldBytes(), 0u);
+  }).join();
+  // Joining itself keeps no more than the bound either.
+  std::mt19937_64 rng(7);
+  for (const int pieces : {50'000, 200'000}) JoinPolylines(MixedLineWork(rng, pieces));
+  EXPECT_LE(detail::ScratchBlocks::HeldBytes(), detail::ScratchBlocks::kKept);
 }
 
 }  // namespace
