@@ -111,10 +111,10 @@ def furnish(ax, fig, title, *, background, extent, units=None, column=None, lege
     north_bottom = frame.y0 + (SCALE_HEIGHT + GAP) * inch
     north = fig.add_axes((left, north_bottom, right - left, NORTH_HEIGHT * inch))
     north.set_axis_off()
-    aspect = (right - left) * width_in / NORTH_HEIGHT  # the box's width over its height
-    north.set_xlim(0, aspect)
+    box_ratio = (right - left) * width_in / NORTH_HEIGHT  # the box's width over its height
+    north.set_xlim(0, box_ratio)
     north.set_ylim(0, 1)
-    nx = start / span * aspect + 0.12
+    nx = start / span * box_ratio + 0.12
     north.add_patch(FancyArrow(nx, 0.02, 0, 0.7, width=0.07, head_width=0.2, head_length=0.25,
                                length_includes_head=True, color=ink))
     north.text(nx, 0.74, "N", color=ink, fontsize=11, fontweight="bold", ha="center", va="bottom")
