@@ -387,7 +387,7 @@ class ScratchBlocks {
 // one thread faulting in a few hundred megabytes waits on the kernel longer
 // than it takes to fill them. Up to 32 MB they come from ScratchBlocks.
 template <class T>
-struct UnsetAllocator : platform::LargePageAllocator<T> {
+struct UnsetAllocator : platform::LargePageAllocator<T>, platform::LeavesElementsUnwritten {
   using value_type = T;
   template <class U>
   struct rebind {
@@ -411,14 +411,6 @@ struct UnsetAllocator : platform::LargePageAllocator<T> {
       return;
     }
     ScratchBlocks::Give(p, classBytes);
-  }
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <class U>
   bool operator==(const UnsetAllocator<U>&) const noexcept {

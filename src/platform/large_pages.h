@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vx::platform {
@@ -49,5 +51,20 @@ struct LargePageAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, LargePageAllocator<T>>;
+
+// What an allocator adds so that sizing a vector writes nothing: a new
+// element is default-initialised (a double is left as the memory holds it),
+// for arrays whose every element is written before it is read. Copies,
+// inserts and resize(n, value) construct as usual.
+struct LeavesElementsUnwritten {
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 }  // namespace vx::platform

@@ -47,7 +47,7 @@ namespace vx::tin {
 // as the triangulation reaches them instead of all at once, to be zeroed
 // twice (by the system, then by the vector).
 template <class T>
-struct UnwrittenAllocator : platform::LargePageAllocator<T> {
+struct UnwrittenAllocator : platform::LargePageAllocator<T>, platform::LeavesElementsUnwritten {
   using value_type = T;
   template <class U>
   struct rebind {
@@ -56,14 +56,6 @@ struct UnwrittenAllocator : platform::LargePageAllocator<T> {
   UnwrittenAllocator() noexcept = default;
   template <class U>
   UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
 };
 template <class T>
 using WorkVector = std::vector<T, UnwrittenAllocator<T>>;

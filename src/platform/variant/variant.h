@@ -25,14 +25,13 @@ namespace vx::platform {
 // instead of tens of thousands; the others from the ordinary heap: faulted
 // in by the threads that write them they cost little, and fresh large
 // pages, when the system has to gather them first, made a pass of ten
-// classes of some tens of megabytes each up to twice as slow as it was. Sizing a vector (resize(n), the count constructor) writes
-// nothing, so that the threads that compute the elements are the first to
-// touch their pages instead of one thread writing zeros over all of them
-// beforehand. Whoever sizes a DoubleVector so writes every element before
-// the array is handed out; copies, inserts and resize(n, value) behave as
-// usual.
+// classes of some tens of megabytes each up to twice as slow as it was.
+// Sizing a vector writes nothing, so that the threads that compute the
+// elements are the first to touch their pages instead of one thread
+// writing zeros over all of them beforehand: whoever sizes a DoubleVector
+// so writes every element before the array is handed out.
 template <class T>
-struct ExchangeAllocator {
+struct ExchangeAllocator : LeavesElementsUnwritten {
   using value_type = T;
   static constexpr std::size_t kLargeExchange = std::size_t{64} << 20;
 
@@ -55,14 +54,6 @@ struct ExchangeAllocator {
     }
   }
 
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
 
   template <class U>
   bool operator==(const ExchangeAllocator<U>&) const noexcept {
