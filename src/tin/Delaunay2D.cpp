@@ -747,8 +747,8 @@ void Delaunay2D::SizeConstraints(int32_t count) {
   constraintCapacity_ = static_cast<size_t>(count);
 }
 
-void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
-  Require(Stage::kMapped, "InsertConstraint");
+void Delaunay2D::CheckConstraint(int32_t a, int32_t b, const char* operation) const {
+  Require(Stage::kMapped, operation);
   if (stage_ != Stage::kMapped) {
     throw EngineError("Triangulation engine: constraints cannot be added after they are marked.");
   }
@@ -757,6 +757,10 @@ void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
                       std::to_string(b) + ") names a point that does not exist (" +
                       std::to_string(n_) + " points).");
   }
+}
+
+void Delaunay2D::InsertConstraint(int32_t a, int32_t b) {
+  CheckConstraint(a, b, "InsertConstraint");
   if (constraints_.size() >= constraintCapacity_) {
     throw EngineError("Triangulation engine: more constraints than the " +
                       std::to_string(constraintCapacity_) + " announced.");

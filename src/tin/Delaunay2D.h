@@ -227,6 +227,8 @@ class Delaunay2D {
   enum class Stage { kEmpty, kAllocated, kTriangulated, kReordered, kMapped, kMarked };
 
   void Require(Stage atLeast, const char* operation) const;
+  // The stage and the two point numbers of a constraint being added.
+  void CheckConstraint(int32_t a, int32_t b, const char* operation) const;
   void BindArrays();
   bool TriangleFlat(int32_t t) const;
 

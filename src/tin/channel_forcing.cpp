@@ -103,14 +103,7 @@ bool Delaunay2D::OnConstraint(int32_t v, int32_t w, int32_t a, int32_t b, double
 }
 
 bool Delaunay2D::ForceByChannel(int32_t a, int32_t b) {
-  Require(Stage::kMapped, "ForceByChannel");
-  if (stage_ != Stage::kMapped) {
-    throw EngineError("Triangulation engine: constraints cannot be added after they are marked.");
-  }
-  if (a < 0 || a >= n_ || b < 0 || b >= n_) {
-    throw EngineError("Triangulation engine: constraint (" + std::to_string(a) + ", " +
-                      std::to_string(b) + ") names a point that does not exist.");
-  }
+  CheckConstraint(a, b, "ForceByChannel");
   if (a == b) return true;
   // The constraints forced since the last call join the edges not to
   // cross. An edge noted and swapped away since lies along its constraint
