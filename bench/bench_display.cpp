@@ -10,10 +10,14 @@
 // points (2 000 000 triangles). Each benchmark reports the median time of
 // its steps over the median contour pass's ("steps_vs_contours", the two
 // timed in turn five times), and the time its dialog takes to prepare the
-// loaded model over the contour dialog's ("prep_vs_contour_prep").
+// loaded model over the contour dialog's ("prep_vs_contour_prep"). The
+// steps' page faults are counted too ("steps_faults"), and the first
+// round, whose outputs all come from fresh memory, is shown apart
+// ("first_steps_s", "first_steps_faults").
 //
 //   bench_display [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/exchange_blocks.h"
 #include "platform/variant/variant.h"
 #include "rendering/courbesniveau.h"
 #include "rendering/decoupage.h"
@@ -76,6 +81,13 @@ TTriangleList Load(int n, vx::geometry::TriangleComparison ordering) {
   return list;
 }
 
+// Pages the process has faulted in so far.
+double Faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -111,7 +123,7 @@ double Median(std::vector<double> v) {
 
 // prep: what the command's dialog does with the loaded model (sorts,
 // slopes, indexes); steps: what its steps (or its Appliquer) compute.
-void Report(benchmark::State& state, double prep, double steps, const std::vector<Contour>& contours,
+void Report(benchmark::State& state, double prep, double steps, double faults, const std::vector<Contour>& contours,
             std::size_t triangles) {
   std::vector<double> pass, cprep;
   for (const Contour& c : contours) pass.push_back(c.pass), cprep.push_back(c.prep);
@@ -119,6 +131,7 @@ void Report(benchmark::State& state, double prep, double steps, const std::vecto
   state.counters["triangles"] = static_cast<double>(triangles);
   state.counters["prep_s"] = prep;
   state.counters["steps_s"] = steps;
+  state.counters["steps_faults"] = faults;
   state.counters["contour_s"] = contour;
   state.counters["steps_vs_contours"] = steps / contour;
   state.counters["prep_vs_contour_prep"] = prep / Median(cprep);
@@ -131,7 +144,8 @@ void Report(benchmark::State& state, double prep, double steps, const std::vecto
 template <class Prepare, class Steps>
 void DisplayCase(benchmark::State& state, vx::geometry::TriangleComparison ordering, Prepare prepare, Steps steps) {
   const int n = static_cast<int>(state.range(0));
-  std::vector<double> preps, rounds;
+  vx::platform::ReleaseKeptExchangeBlocks();  // nothing from the cases before
+  std::vector<double> preps, rounds, faults;
   std::size_t count = 0;
   std::vector<Contour> contours;
   for (auto _ : state) {
@@ -143,13 +157,18 @@ void DisplayCase(benchmark::State& state, vx::geometry::TriangleComparison order
       auto t0 = std::chrono::steady_clock::now();
       auto run = prepare(std::move(list));
       preps.push_back(Seconds(t0));
+      const double faultsBefore = Faults();
       t0 = std::chrono::steady_clock::now();
       steps(run);
       rounds.push_back(Seconds(t0));
+      faults.push_back(Faults() - faultsBefore);
       contours.push_back(ContourPass(n));
     }
   }
-  Report(state, Median(preps), Median(rounds), contours, count);
+  Report(state, Median(preps), Median(rounds), Median(faults), contours, count);
+  // The first round finds no released output storage to reuse.
+  state.counters["first_steps_s"] = rounds.front();
+  state.counters["first_steps_faults"] = faults.front();
 }
 
 void BM_ColouringAltitude(benchmark::State& state) {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/exchange_blocks.h"
+
 namespace vx::platform::automation {
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -58,7 +60,11 @@ bool GetErrorInfo(std::string& source, std::string& description) {
 }
 
 void ModuleAddObject() { ++gObjects; }
-void ModuleReleaseObject() { --gObjects; }
+// With its last object gone the engine gives back the output storage it
+// kept for the next run.
+void ModuleReleaseObject() {
+  if (--gObjects == 0) ReleaseKeptExchangeBlocks();
+}
 void ModuleLock(bool lock) {
   if (lock) {
     ++gLocks;

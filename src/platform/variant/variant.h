@@ -15,26 +15,26 @@
 #include <variant>
 #include <vector>
 
+#include "platform/exchange_blocks.h"
 #include "platform/large_pages.h"
 
 namespace vx::platform {
 
 // The allocator of the double arrays that cross the boundary. The outputs of
-// a large model run to hundreds of megabytes. The very large ones (a model,
-// a mesh's quadrilaterals) come from large pages, a few hundred faults
-// instead of tens of thousands; the others from the ordinary heap: faulted
-// in by the threads that write them they cost little, and fresh large
-// pages, when the system has to gather them first, made a pass of ten
-// classes of some tens of megabytes each up to twice as slow as it was.
-// Sizing a vector writes nothing, so that the threads that compute the
-// elements are the first to touch their pages instead of one thread
-// writing zeros over all of them beforehand: whoever sizes a DoubleVector
-// so writes every element before the array is handed out.
+// a large model run to hundreds of megabytes. From a megabyte they are
+// exchange blocks (see exchange_blocks.h), which the next outputs reuse;
+// the very large ones (a model, a mesh's quadrilaterals) on large pages, a
+// few hundred faults instead of tens of thousands. Below 64 MB they keep
+// to plain pages: fresh large pages, when the system has to gather them
+// first, made a pass of ten classes of some tens of megabytes each up to
+// twice as slow as it was. Sizing a vector writes nothing, so that the
+// threads that compute the elements are the first to touch their pages
+// instead of one thread writing zeros over all of them beforehand: whoever
+// sizes a DoubleVector so writes every element before the array is handed
+// out.
 template <class T>
 struct ExchangeAllocator : LeavesElementsUnwritten {
   using value_type = T;
-  static constexpr std::size_t kLargeExchange = std::size_t{64} << 20;
-
   ExchangeAllocator() noexcept = default;
   template <class U>
   ExchangeAllocator(const ExchangeAllocator<U>&) noexcept {}  // NOLINT: converting like std::allocator
@@ -42,13 +42,13 @@ struct ExchangeAllocator : LeavesElementsUnwritten {
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
     const std::size_t bytes = n * sizeof(T);
-    if (bytes >= kLargeExchange) return static_cast<T*>(AllocateLargeBlock(bytes));
+    if (bytes >= kKeptFrom) return static_cast<T*>(TakeExchangeBlock(bytes));
     return static_cast<T*>(::operator new(bytes));
   }
   void deallocate(T* p, std::size_t n) noexcept {
     const std::size_t bytes = n * sizeof(T);
-    if (bytes >= kLargeExchange) {
-      ReleaseLargeBlock(p, bytes);
+    if (bytes >= kKeptFrom) {
+      GiveExchangeBlock(p);
     } else {
       ::operator delete(p);
     }
