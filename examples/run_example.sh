@@ -36,8 +36,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${VEXMONT_UI:-}" ]; then m
 
 # The model painted in ten altitude classes with its legend, an arrow down
 # the slope of every face, and a 50 m mesh with its altitudes as a GeoTIFF.
+# The arrows' classes are equal ranges up to the slope that leaves the
+# steepest 5% of the faces (the scarps along the break lines, up to 700%)
+# to the last class: ten equal ranges over the whole span would put nearly
+# every face in the first.
 "$vexmont" settings coloration --set calque=COLORATION --set effcalqcol=1 --set insleg=1 >/dev/null
-"$vexmont" settings fpentes --set calque=FLECHES --set echfleche=40 --set effcalq=1 >/dev/null
+"$vexmont" settings fpentes --set calque=FLECHES --set echfleche=40 --set effcalq=1 \
+  --set rbLibre=0 --set rbInterv=1 --set rbQuant=0 --set pcent=5 >/dev/null
 "$vexmont" settings mailles --set calque=MAILLE --set m2x=50 --set m2y=50 >/dev/null
 "$vexmont" colour "$out/survey.dxf" "${mode[@]}" --by altitude --faces-layer MNT
 "$vexmont" arrows "$out/survey.dxf" "${mode[@]}" --faces-layer MNT

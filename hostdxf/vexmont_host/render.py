@@ -64,7 +64,8 @@ def _frontend_class():
                 properties.color = _blend(properties.color[:7], self.background, FACE_FADE)
                 properties.lineweight = 0.13
             kind = "faces" if entity.dxftype() == "3DFACE" else "points" if entity.dxftype() == "POINT" else "lines"
-            self.legend.setdefault(entity.dxf.layer, (properties.color[:7], kind))
+            # What a block draws on layer 0 is on its reference's layer.
+            self.legend.setdefault(properties.layer or entity.dxf.layer, (properties.color[:7], kind))
 
         def draw_polyline_entity(self, entity, properties):
             if entity.dxftype() in ("LWPOLYLINE", "POLYLINE") and entity.has_width and _widest(entity) < 2 * self.pixel:

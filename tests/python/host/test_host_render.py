@@ -68,6 +68,22 @@ def test_without_the_contour_model_contour_layers_are_named_by_their_levels(monk
     assert sorted(labels) == ["Contours at 10, 20 m", "Contours at 2, 4, 6, 8 m", "EDGE"]
 
 
+def test_a_blocks_lines_on_layer_0_are_listed_under_its_references_layer(monkeypatch, tmp_path):
+    """Lines a block draws on layer 0 take the layer of each reference to
+    it (a symbol inserted on SYMBOLS): the legend names that layer, not 0,
+    while lines a block keeps on a layer of their own stay listed so."""
+    doc, msp = new_doc()
+    block = doc.blocks.new("MARK")
+    block.add_line((0, 0), (1, 0), dxfattribs={"layer": "0"})
+    block.add_line((0, 0), (0, 1), dxfattribs={"layer": "FIXED"})
+    for x in (0, 5, 10):
+        msp.add_blockref("MARK", (x, 0), dxfattribs={"layer": "SYMBOLS"})
+    msp.add_lwpolyline([(0, 0), (10, 10)], dxfattribs={"layer": "EDGE"})
+    path = save_doc(doc, tmp_path / "marks.dxf")
+    labels = _legend_of(monkeypatch, path=path, output=tmp_path / "p.png")
+    assert sorted(labels) == ["EDGE", "FIXED", "SYMBOLS"]
+
+
 def test_the_settings_name_the_commands_layers_and_zones(store):
     from vexmont_host.settings import PRODUCT_KEY
 
