@@ -99,22 +99,19 @@ Kept& Store() {
 enum class Fit { kNone, kWhole, kGrown };
 
 // The kept block that serves `need` bytes: the smallest that holds them
-// without being more than twice as long (on a large page's boundary if they
-// are to be on large pages); else, for plain pages, the largest shorter
-// one, which then grows. One much longer is left for a longer array.
-Fit Choose(Kept& kept, std::size_t need, bool large, Block& chosen) {
+// without being more than twice as long; else the longest shorter one,
+// which then grows. One much longer is left for a longer array.
+Fit Choose(Kept& kept, std::size_t need, Block& chosen) {
   std::size_t best = kKeptBlocks;
   for (std::size_t k = 0; k < kept.count; ++k) {
     const Block& b = kept.blocks[k];
     if (b.mapped < need || b.mapped / 2 > need) continue;
-    if (large && reinterpret_cast<std::uintptr_t>(b.at) % kHugePage != 0) continue;
     if (best == kKeptBlocks || b.mapped < kept.blocks[best].mapped) best = k;
   }
   if (best != kKeptBlocks) {
     chosen = kept.Remove(best);
     return Fit::kWhole;
   }
-  if (large) return Fit::kNone;
   for (std::size_t k = 0; k < kept.count; ++k) {
     const Block& b = kept.blocks[k];
     if (b.mapped < need && (best == kKeptBlocks || b.mapped > kept.blocks[best].mapped)) best = k;
@@ -128,13 +125,13 @@ Fit Choose(Kept& kept, std::size_t need, bool large, Block& chosen) {
 
 void* TakeExchangeBlock(std::size_t bytes) {
   const std::size_t need = Mapped(bytes);
-  const bool large = Large(bytes);
+  if (Large(bytes)) return Handed(Block{AllocateLargeBlock(need), need});
   Kept& kept = Store();
   Block b{};
   Fit fit = Fit::kNone;
   {
     const std::lock_guard<std::mutex> hold(kept.lock);
-    fit = Choose(kept, need, large, b);
+    fit = Choose(kept, need, b);
   }
   if (fit != Fit::kNone) Unpoison(b.at, b.mapped);
   if (fit == Fit::kWhole) return Handed(b);
@@ -144,7 +141,6 @@ void* TakeExchangeBlock(std::size_t bytes) {
     if (moved != MAP_FAILED) return Handed(Block{moved, need});
     Unmap(b);
   }
-  if (large) return Handed(Block{AllocateLargeBlock(need), need});
   void* fresh = ::mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (fresh == MAP_FAILED) throw std::bad_alloc();
   return Handed(Block{fresh, need});
@@ -153,7 +149,7 @@ void* TakeExchangeBlock(std::size_t bytes) {
 void GiveExchangeBlock(void* block) noexcept {
   if (block == nullptr) return;
   const Block b = Returned(block);
-  if (b.mapped > kKeptAtMost) {
+  if (b.mapped >= kLargeExchange) {
     Unmap(b);
     return;
   }

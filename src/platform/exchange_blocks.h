@@ -8,7 +8,13 @@
 // times as long as computing what was written on them. Released blocks are
 // therefore kept, up to kKeptAtMost in all, and the next array of a similar
 // size takes one (one somewhat too long whole, one too short grown in
-// place, so that the pages it already has stay). Blocks from kLargeExchange bytes come from large pages.
+// place, so that the pages it already has stay).
+//
+// From kLargeExchange bytes (a model of millions of points, a mesh's
+// quadrilaterals) a block comes from large pages, which fault in a few
+// hundred times instead of tens of thousands, and goes straight back to
+// the system: kept, one such block would raise the peak of a run that
+// frees its input before it makes its output by as much.
 //
 // The memory kept goes back to the system when the last engine object is
 // released, and whenever a block would push the total over the bound (the
@@ -22,7 +28,7 @@ namespace vx::platform {
 
 // From this size an array's storage is an exchange block.
 inline constexpr std::size_t kKeptFrom = std::size_t{1} << 20;
-// From this size it comes from large pages.
+// From this size it comes from large pages and is never kept.
 inline constexpr std::size_t kLargeExchange = std::size_t{64} << 20;
 // At most this many bytes, in at most kKeptBlocks blocks, wait for reuse.
 inline constexpr std::size_t kKeptAtMost = std::size_t{256} << 20;

@@ -82,9 +82,9 @@ TEST_F(ExchangeBlocks, WhatIsKeptStaysWithinItsBound) {
   }
   EXPECT_GT(KeptExchangeBytes(), 0u);
   EXPECT_LE(KeptExchangeBytes(), vx::platform::kKeptAtMost);
-  // Longer than the bound: never kept.
+  // On large pages: never kept.
   ReleaseKeptExchangeBlocks();
-  { DoubleVector huge(Doubles(vx::platform::kKeptAtMost + kMB)); }
+  { DoubleVector huge(Doubles(vx::platform::kLargeExchange)); }
   EXPECT_EQ(KeptExchangeBytes(), 0u);
   // Many small ones: no more than the blocks it has room for.
   std::vector<DoubleVector> many;
