@@ -336,6 +336,15 @@ def legend_names(store):
     name("intermnt", "calquelig", "Where the two models meet")
     name("volumes", "calquelig", "Where the model meets the plane")
     name("cubatures", "calquelig", "Where the two models cross")
+    name("cotapentes", "calque", "Slope labels")
+    try:
+        s = store.section("mailles")
+        layer = s.text("calque").strip()
+        across, along = s.number("m2x", 0.0), s.number("m2y", 0.0)
+    except HostError:
+        layer = ""
+    if layer and across > 0 and along > 0:
+        names.setdefault(layer.casefold(), f"Mesh of {across:g} x {along:g} cells")
     for section, texts in (("volumes", ("Above the plane", "Below the plane", "In the plane")),
                            ("cubatures", ("Cut (model 1 above)", "Fill (model 1 below)", "Level"))):
         try:

@@ -88,12 +88,14 @@ def test_the_settings_name_the_commands_layers_and_zones(store):
     from vexmont_host.settings import PRODUCT_KEY
 
     for section, values in (("ecoulement", {"calquelig": "DROPS"}), ("inonde", {"calquelig": "WET"}),
-                            ("cubatures", {"calquecol": "CF", "ncoul0": "1", "ncoul1": "5", "ncoul2": "3"})):
+                            ("cubatures", {"calquecol": "CF", "ncoul0": "1", "ncoul1": "5", "ncoul2": "3"}),
+                            ("mailles", {"calque": "GRID", "m2x": "25.000", "m2y": "12.500"})):
         for name, value in values.items():
             store.write(PRODUCT_KEY + "\\" + section, name, value)
     names = render.legend_names(store)
     assert names["drops"] == "Flow paths" and names["wet"] == "Flooded areas"
     assert names[("cf", 1)].startswith("Cut") and names[("cf", 5)].startswith("Fill") and names[("cf", 3)] == "Level"
+    assert names["grid"] == "Mesh of 25 x 12.5 cells"
 
 
 def test_the_picture_from_kept_lines_is_the_one_ezdxf_reading_gives(monkeypatch, tmp_path):
