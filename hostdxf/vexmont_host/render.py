@@ -22,6 +22,7 @@ from .drawing import Drawing, DrawingError, _layer_of, _layer_test, writable
 BACKGROUNDS = {"light": "#ffffff", "dark": "#212830"}
 FACE_FADE = 0.8  # how far face edges are blended into the background
 PLAN = 0.8  # share of the picture's width for the plan; the legend takes the rest
+LEGEND_POINTS = 9  # the legend's font size
 # Formats written pixel by pixel, where heavy lines are drawn as layers.
 RASTER = {"png", "jpg", "jpeg", "tif", "tiff", "webp", "raw", "rgba"}
 
@@ -229,13 +230,17 @@ def render(path, output, *, dpi=150, width=12.0, background="light", layers=None
             if name.casefold() not in classed
         ]
         handles += _class_handles(drawing, shown, zones, names)
+        # Texts wider than the column beside the plan, less the key's
+        # sample, go on several lines.
+        for h in handles:
+            h.set_label(_wrapped(h.get_label(), (1 - PLAN) * width - 0.5, LEGEND_POINTS))
         key = None
         if handles:
             from .plan import _ink
 
             # Its texts in the frame's ink: black would vanish on a dark ground.
-            key = fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=9, frameon=False,
-                             labelcolor=_ink(colour))
+            key = fig.legend(handles=handles, loc="upper left", bbox_to_anchor=(PLAN, 0.99), fontsize=LEGEND_POINTS,
+                             frameon=False, labelcolor=_ink(colour))
         if plan:
             from .plan import contour_labels, furnish
 
@@ -393,6 +398,29 @@ def _class_handles(drawing, shown, kept_zones=(), names=None):
         text = names.get((layer.casefold(), index)) or f"{layer} (colour {index})"
         handles.append(Patch(facecolor=tuple(c / 255 for c in aci2rgb(index)), edgecolor="none", label=text))
     return handles
+
+
+def _wrapped(text, inches, points):
+    """The text on as many lines as it needs, word by word, for each line to
+    be at most `inches` wide in the legend's font; a word wider than that
+    keeps a line of its own."""
+    from matplotlib.font_manager import FontProperties
+    from matplotlib.textpath import TextToPath
+
+    font, measure = FontProperties(size=points), TextToPath()
+    limit = max(inches, 0.5) * 72
+    lines = []
+    for paragraph in text.split("\n"):
+        line = ""
+        for word in paragraph.split():
+            longer = f"{line} {word}" if line else word
+            if line and measure.get_text_width_height_descent(longer, font, ismath=False)[0] > limit:
+                lines.append(line)
+                line = word
+            else:
+                line = longer
+        lines.append(line)
+    return "\n".join(lines)
 
 
 def _write(fig, output, fmt, dpi):

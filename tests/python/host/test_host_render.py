@@ -84,6 +84,31 @@ def test_a_blocks_lines_on_layer_0_are_listed_under_its_references_layer(monkeyp
     assert sorted(labels) == ["EDGE", "FIXED", "SYMBOLS"]
 
 
+@pytest.mark.parametrize("width", [6.0, 12.0, 20.0])
+def test_long_legend_texts_are_wrapped_inside_the_picture(monkeypatch, tmp_path, width):
+    doc, msp = new_doc()
+    msp.add_lwpolyline([(0, 0), (100, 0), (100, 80)], dxfattribs={"layer": "MEET"})
+    msp.add_lwpolyline([(0, 0), (50, 80)], dxfattribs={"layer": "X"})
+    path = save_doc(doc, tmp_path / "long.dxf")
+    seen = {}
+    write = render._write
+
+    def measured(fig, output, fmt, dpi):
+        fig.canvas.draw()
+        seen["right"] = max(t.get_window_extent().x1 for t in fig.legends[0].get_texts())
+        seen["texts"] = [t.get_text() for t in fig.legends[0].get_texts()]
+        seen["width"] = fig.bbox.width
+        return write(fig, output, fmt, dpi)
+
+    monkeypatch.setattr(render, "_write", measured)
+    long = "Where the model meets the plane of reference at 312.5 m, east of the road"
+    render.render(path, tmp_path / "p.png", width=width, legend={"meet": long, "x": "Cut (model 1 above)"})
+    assert seen["right"] <= seen["width"]
+    # Every word kept, in order.
+    assert [" ".join(t.split()) for t in seen["texts"]] == [long, "Cut (model 1 above)"]
+    assert seen["texts"][0].count("\n") >= 2 if width < 12 else "\n" in seen["texts"][0]
+
+
 def test_the_settings_name_the_commands_layers_and_zones(store):
     from vexmont_host.settings import PRODUCT_KEY
 
