@@ -13,7 +13,8 @@
 // loaded model over the contour dialog's ("prep_vs_contour_prep"). The
 // steps' page faults are counted too ("steps_faults"), and the first
 // round, whose outputs all come from fresh memory, is shown apart
-// ("first_steps_s", "first_steps_faults").
+// ("first_steps_s", "first_steps_faults"), with the output storage kept
+// for reuse at the end ("kept_MB").
 //
 //   bench_display [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -169,6 +170,7 @@ void DisplayCase(benchmark::State& state, vx::geometry::TriangleComparison order
   // The first round finds no released output storage to reuse.
   state.counters["first_steps_s"] = rounds.front();
   state.counters["first_steps_faults"] = faults.front();
+  state.counters["kept_MB"] = static_cast<double>(vx::platform::KeptExchangeBytes()) / (1 << 20);
 }
 
 void BM_ColouringAltitude(benchmark::State& state) {
