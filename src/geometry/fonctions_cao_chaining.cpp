@@ -18,6 +18,7 @@
 // end, at its final size. The capacities the lists would have had are
 // tracked alongside and given back to them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -67,15 +68,25 @@ struct Joining {
 // An original list as a leaf: where its points are.
 struct Leaf {
   const TUnPoint3D* points;
-  std::int32_t count;
 };
 
+// The count of a node is known to whoever reads it (a polyline's own, or
+// worked out from its parent's), so a node keeps its left side's only.
 struct JoinNode {
   std::uint32_t left;
   std::uint32_t right;
-  std::int32_t count;
+  std::int32_t leftCount;
   bool leftReversed;
   bool rightReversed;
+};
+
+// Points [from, from + count) of a leaf, point i going to dest + step * i.
+struct LeafCopy {
+  std::uint32_t leaf;
+  std::int32_t from;
+  std::int32_t count;
+  std::int32_t dest;
+  std::int32_t step;
 };
 
 // The polyline that holds an end now: its number in the list, which decides
@@ -200,22 +211,20 @@ class Joiner {
     const std::size_t m = lists_.size();
     detail::UnsetVector<std::uint8_t> left(m, 0);
     const auto give = [&](std::size_t from, std::size_t to) {
-      std::vector<TUnPoint3D> points;
       for (std::size_t p = from; p < to; ++p) {
         if (p + 8 < to) __builtin_prefetch(&state_[placeOf_[p + 8]]);
         const std::uint32_t place = placeOf_[p];
         const Joining& s = state_[place];
         if (s.count == 0) continue;
         left[p] = 1;
-        TPointList& list = lists_[p];
         if (s.node != place) {
-          points.resize(static_cast<std::size_t>(s.count));
-          Write(s.node, s.reversed, points);
-          list.Clear();
-          list.SetCapacity(s.capacity);
-          list.AddPoints(points);
+          if (static_cast<std::size_t>(s.count) >= kSplitFrom) {
+            left[p] = 2;  // written once the others are, by all threads
+            continue;
+          }
+          WriteList(p, s);
         } else if (s.reversed) {
-          list.ReverseOrder();
+          lists_[p].ReverseOrder();
         }
       }
     };
@@ -224,8 +233,11 @@ class Joiner {
     } else {
       give(0, m);
     }
+    for (std::size_t p = 0; p < m; ++p) {
+      if (left[p] == 2) WriteList(p, state_[placeOf_[p]]);
+    }
     PolylineList result;
-    result.reserve(static_cast<std::size_t>(std::count(left.begin(), left.end(), std::uint8_t{1})));
+    result.reserve(m - static_cast<std::size_t>(std::count(left.begin(), left.end(), std::uint8_t{0})));
     for (std::size_t p = 0; p < m; ++p) {
       if (left[p]) result.push_back(std::move(lists_[p]));
     }
@@ -233,6 +245,14 @@ class Joiner {
   }
 
  private:
+  // The list's own points are one of the leaves, so its storage is let go
+  // once the new one is written. A moved-from list keeps its other members.
+  void WriteList(std::size_t p, const Joining& s) {
+    TPointList& list = lists_[p];
+    const TPointList own = std::move(list);
+    Write(s.node, s.reversed, s.count, list.SizeForWriting(s.count, s.capacity));
+  }
+
   // Reads the lists once, in list order, into the positions of their ends
   // (those of lists without points are not finite, and never filed), then
   // puts them in their places. Each list is read, and each place written,
@@ -341,7 +361,7 @@ class Joiner {
         state_[place] = Joining{static_cast<std::int32_t>(a.meeting), static_cast<std::int32_t>(a.meetings), first,
                                 first + 1, static_cast<std::uint32_t>(place), false};
         const std::uintptr_t points = std::uint64_t{b.meeting} | std::uint64_t{b.meetings} << 32;
-        leaves_[place] = Leaf{reinterpret_cast<const TUnPoint3D*>(points), static_cast<std::int32_t>(a.meeting)};
+        leaves_[place] = Leaf{reinterpret_cast<const TUnPoint3D*>(points)};
         b.meeting = 0;
         b.meetings = 0;
         const Holder holder = a.meeting > 0 ? Holder{p, static_cast<std::uint32_t>(place)} : kNoHolder;
@@ -383,10 +403,6 @@ class Joiner {
            EqualTol(ends_.Z(A.first), ends_.Z(A.last), kTol);
   }
 
-  std::int32_t NodeCount(std::uint32_t node) const {
-    return node < lists_.size() ? leaves_[node].count : nodes_[node - lists_.size()].count;
-  }
-
   static void Reverse(Joining& s) {
     s.reversed = !s.reversed;
     std::swap(s.first, s.last);
@@ -412,7 +428,7 @@ class Joiner {
     }
     const std::int32_t added = B.count - 1;
     if (A.count + added >= A.capacity) A.capacity = A.count + added;
-    nodes_.push_back(JoinNode{A.node, B.node, A.count + added, A.reversed, B.reversed});
+    nodes_.push_back(JoinNode{A.node, B.node, A.count, A.reversed, B.reversed});
     A.node = static_cast<std::uint32_t>(lists_.size() + nodes_.size() - 1);
     A.reversed = false;
     A.count += added;
@@ -427,43 +443,134 @@ class Joiner {
     B = Joining{0, 0, 0, 0, 0, false};
   }
 
-  // The points of a node, read forwards or backwards, into `out`. Each
-  // piece of work writes the points [lo, hi) of a node's sequence read in
-  // its direction, point i at base + step * i; a join node's sequence is
-  // its left side then its right side from its second point, and read
-  // backwards it is the same sequence written from the other end. The
+  // A piece of work: the points [lo, hi) of a node's sequence of `count`
+  // points read in its direction, point i going to base + step * i. A join
+  // node's sequence is its left side then its right side from its second
+  // point, and read backwards it is the same sequence written from the
+  // other end.
+  struct Piece {
+    std::uint32_t node;
+    bool reversed;
+    std::int32_t count;
+    std::int32_t lo, hi, base, step;
+  };
+
+  // A piece read forwards.
+  static Piece Forwards(Piece w) {
+    if (!w.reversed) return w;
+    // Point i read backwards is point n - 1 - i read forwards.
+    const std::int32_t n = w.count;
+    return Piece{w.node, false, n, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
+  }
+
+  // The two sides of a join node's piece read forwards.
+  std::pair<Piece, Piece> Sides(const Piece& w) const {
+    const JoinNode& j = nodes_[w.node - lists_.size()];
+    const std::int32_t nl = j.leftCount;
+    // Point i >= nl of the join is point i - nl + 1 of the right side.
+    return {Piece{j.left, j.leftReversed, nl, w.lo, std::min(w.hi, nl), w.base, w.step},
+            Piece{j.right, j.rightReversed, w.count - nl + 1, std::max(w.lo, nl) - nl + 1, w.hi - nl + 1,
+                  w.base + w.step * (nl - 1), w.step}};
+  }
+
+  // copy(LeafCopy) for the leaves of a piece, in no particular order. The
   // pieces write disjoint places, so their order does not matter, and the
   // work list stands in for a recursion as deep as the chain of joins.
-  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) const {
-    struct Piece {
-      std::uint32_t node;
-      bool reversed;
-      std::int64_t lo, hi, base, step;
-    };
-    std::vector<Piece> work;
-    work.push_back(Piece{root, reversed, 0, NodeCount(root), 0, 1});
+  // Join nodes are asked for as they are listed: the sides listed first
+  // are worked last.
+  template <class Copy>
+  void Walk(const Piece& start, std::vector<Piece>& work, Copy& copy) const {
+    work.clear();
+    work.push_back(start);
     const auto m = lists_.size();
     while (!work.empty()) {
-      Piece w = work.back();
+      const Piece w = Forwards(work.back());
       work.pop_back();
       if (w.lo >= w.hi) continue;
-      const std::int64_t n = NodeCount(w.node);
-      if (w.reversed) {
-        // Point i read backwards is point n - 1 - i read forwards.
-        w = Piece{w.node, false, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
-      }
       if (w.node < m) {
-        const TUnPoint3D* pts = leaves_[w.node].points;
-        for (std::int64_t i = w.lo; i < w.hi; ++i) out[static_cast<std::size_t>(w.base + w.step * i)] = pts[static_cast<std::size_t>(i)];
+        copy(LeafCopy{w.node, w.lo, w.hi - w.lo, w.base + w.step * w.lo, w.step});
         continue;
       }
-      const JoinNode& j = nodes_[w.node - m];
-      const std::int64_t nl = NodeCount(j.left);
-      work.push_back(Piece{j.left, j.leftReversed, w.lo, std::min(w.hi, nl), w.base, w.step});
-      // Point i >= nl of the join is point i - nl + 1 of the right side.
-      work.push_back(Piece{j.right, j.rightReversed, std::max(w.lo, nl) - nl + 1, w.hi - nl + 1,
-                           w.base + w.step * (nl - 1), w.step});
+      const auto [left, right] = Sides(w);
+      for (const Piece& side : {left, right}) {
+        if (side.node >= m) __builtin_prefetch(&nodes_[side.node - m]);
+        work.push_back(side);
+      }
     }
+  }
+
+  void CopyLeaf(const LeafCopy& c, std::span<TUnPoint3D> out) const {
+    const TUnPoint3D* pts = leaves_[c.leaf].points + c.from;
+    TUnPoint3D* to = out.data() + c.dest;
+    if (c.step > 0) {
+      std::copy(pts, pts + c.count, to);
+    } else {
+      for (std::int32_t i = 0; i < c.count; ++i) *(to - i) = pts[i];
+    }
+  }
+
+  // The points of a polyline of `count` points into `out`. A long one's
+  // tree is cut into subtrees that threads take one by one, largest first,
+  // and each thread holds its leaf copies back a few steps, so that their
+  // leaves, then their points, are asked for ahead: both lie anywhere in
+  // memory.
+  void Write(std::uint32_t root, bool reversed, std::int32_t count, std::span<TUnPoint3D> out) const {
+    const Piece whole{root, reversed, count, 0, count, 0, 1};
+    std::vector<Piece> work;
+    if (static_cast<std::size_t>(count) < kSplitFrom) {
+      const auto copy = [&](const LeafCopy& c) { CopyLeaf(c, out); };
+      Walk(whole, work, copy);
+      return;
+    }
+    const unsigned threads = detail::PassThreads(static_cast<std::size_t>(count), kSplitFrom / 2);
+    const std::vector<Piece> pieces = Cut(whole, threads);
+    std::atomic<std::size_t> nextPiece{0};
+    detail::ForRanges(threads, [&](std::size_t, std::size_t) {
+      constexpr std::size_t kAhead = 8;  // a power of two
+      LeafCopy held[2 * kAhead];
+      std::size_t taken = 0, done = 0;
+      const auto copy = [&](const LeafCopy& c) {
+        __builtin_prefetch(&leaves_[c.leaf]);
+        held[taken++ % (2 * kAhead)] = c;
+        if (taken - done > kAhead) {
+          const LeafCopy& next = held[(taken - kAhead) % (2 * kAhead)];
+          const TUnPoint3D* pts = leaves_[next.leaf].points + next.from;
+          __builtin_prefetch(pts);
+          __builtin_prefetch(pts + next.count - 1);
+        }
+        if (taken - done == 2 * kAhead) CopyLeaf(held[done++ % (2 * kAhead)], out);
+      };
+      std::vector<Piece> mine;
+      for (std::size_t k; (k = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+        Walk(pieces[k], mine, copy);
+      }
+      while (done < taken) CopyLeaf(held[done++ % (2 * kAhead)], out);
+    }, 1);
+  }
+
+  // Pieces that together write what `whole` writes, for `threads` to share:
+  // the largest join node is split until there are enough of them or the
+  // tree, a long chain on one side, gives none that would be worth it.
+  std::vector<Piece> Cut(const Piece& whole, unsigned threads) const {
+    const std::size_t wanted = std::size_t{threads} * 16;
+    constexpr int kMostSplits = 1024;
+    const auto m = lists_.size();
+    std::vector<Piece> pieces{Forwards(whole)};
+    for (int split = 0; split < kMostSplits && pieces.size() < wanted; ++split) {
+      std::size_t largest = pieces.size();
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& p = pieces[k];
+        if (p.node >= m && (largest == pieces.size() || p.hi - p.lo > pieces[largest].hi - pieces[largest].lo)) {
+          largest = k;
+        }
+      }
+      if (largest == pieces.size()) break;
+      const auto [left, right] = Sides(pieces[largest]);
+      pieces[largest] = Forwards(left);
+      pieces.push_back(Forwards(right));
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.hi - a.lo > b.hi - b.lo; });
+    return pieces;
   }
 
   PolylineList& lists_;

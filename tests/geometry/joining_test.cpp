@@ -126,6 +126,45 @@ TEST(JoinPolylinesShared, AShuffledRingOfManyPiecesClosesAsOne) {
   ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(copy)), result);
 }
 
+// Long polylines are written by several threads at once from the pieces of
+// their tree: lines of tens of thousands of points out of pieces of one to
+// six edges, read either way, with lone points on their vertices (which
+// join without adding a point) and a few pieces repeated, beside short
+// lines.
+TEST(JoinPolylinesShared, LongLinesOfMixedPiecesJoinAsTheDequeFormDoes) {
+  std::mt19937_64 rng(17);
+  PolylineList lists;
+  for (int line = 0; line < 4; ++line) {
+    const int vertices = 40'000 + 9'000 * line;
+    std::vector<TUnPoint3D> points;
+    for (int k = 0; k < vertices; ++k) {
+      const double t = 0.01 * k;
+      points.push_back({5000.0 * line + 40 * t, 800 * std::sin(0.7 * t + line), 1.0 * (k % 13), 0.5 * k, k});
+    }
+    for (std::size_t a = 0; a + 1 < points.size();) {
+      const std::size_t b = std::min(points.size() - 1, a + 1 + rng() % 6);
+      TPointList piece;
+      for (std::size_t k = a; k <= b; ++k) piece.AddPoint(points[k]);
+      if (rng() % 2) piece.ReverseOrder();
+      if (a < 300 && rng() % 10 == 0) lists.push_back(piece);  // a branch near the start
+      lists.push_back(std::move(piece));
+      if (rng() % 25 == 0) AddPiece(lists, {points[b]});
+      a = b;
+    }
+  }
+  lists.insert(lists.end(), 3, TPointList());
+  PolylineList shortLines = MixedLineWork(rng, 5'000);
+  for (TPointList& l : shortLines) lists.push_back(std::move(l));
+  std::shuffle(lists.begin(), lists.end(), rng);
+  PolylineList copy = lists;
+  const PolylineList expected = oracles::JoinPolylinesDeque(std::move(copy));
+  const auto longest = std::max_element(expected.begin(), expected.end(), [](const TPointList& a, const TPointList& b) {
+    return a.Count() < b.Count();
+  });
+  ASSERT_GE(longest->Count(), 40'000) << "the case should build long lines";
+  ExpectSamePolylines(expected, JoinPolylines(std::move(lists)));
+}
+
 // The lists are put in an order along the plan from the extent of their
 // ends; an extent wider than doubles reach, or all but nil, must only
 // change that order, never the joins.
