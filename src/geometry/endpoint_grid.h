@@ -455,12 +455,16 @@ void FaultIn(std::span<T> items) {
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
-  // From this many entries counting and filing are shared. Below it the
-  // arrays mostly stay in the caches, where threads writing into the same
-  // buckets slow each other down more than they help; above it the
-  // scattered reads and writes wait on memory, and threads overlap the
-  // waits.
+  // From this many entries the threads count and file into the same
+  // tables. Below it each thread counts its own range of entries in a
+  // table of its own, kMostCounts counts at most for all of them: threads
+  // incrementing the same counts in tables that stay in the caches slow
+  // each other down more than they help, and the records come out in the
+  // order of one thread. Above it those tables would take too much memory,
+  // while the scattered reads and writes wait on memory, and threads
+  // overlap the waits.
   static constexpr std::size_t kSharedFrom = std::size_t{1} << 20;
+  static constexpr std::size_t kMostCounts = std::size_t{1} << 21;
   // Work whose pieces write places of their own only is shared from far
   // fewer entries, this many a thread.
   static constexpr std::size_t kSplitEach = std::size_t{1} << 15;
@@ -622,7 +626,14 @@ class EndpointIndex {
     const std::size_t buckets = std::size_t{1} << bits;
     start_.assign(buckets + 1, 0);
     const bool shared = n >= kSharedFrom && PassThreads(n) > 1;
-    if (shared) {
+    // Below kSharedFrom each thread counts in a table of its own, and all
+    // of them together stay within kMostCounts.
+    const unsigned threads = shared ? PassThreads(n)
+                                    : static_cast<unsigned>(std::min<std::size_t>(
+                                          PassThreads(n, kSplitEach), std::max<std::size_t>(1, kMostCounts / buckets)));
+    if (!shared && threads > 1) {
+      FileInRanges(threads, buckets);
+    } else if (shared) {
       ForRanges(n, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
           RecordsOf(k, [&](std::uint64_t b, const Filed&) {
@@ -633,10 +644,10 @@ class EndpointIndex {
     } else {
       for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++start_[b + 1]; });
     }
-    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
-    filed_.resize(start_[buckets]);
-    FaultIn(std::span<Filed>(filed_));
-    {
+    if (shared || threads <= 1) {
+      for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+      filed_.resize(start_[buckets]);
+      FaultIn(std::span<Filed>(filed_));
       UnsetVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
       if (shared) {
         ForRanges(n, [&](std::size_t from, std::size_t to) {
@@ -651,6 +662,45 @@ class EndpointIndex {
       }
     }
     FindMeetings(bits, buckets, shared, filed_.size() >= 2 * kSplitEach);
+  }
+
+  // The counting sort by threads that each count, then file, the records
+  // of one range of entries, with counts of their own: a bucket takes the
+  // records of the first range, then of the second, and so on, which is
+  // the order of one thread. Below kSharedFrom entries the counts of all
+  // threads together stay small.
+  void FileInRanges(unsigned threads, std::size_t buckets) {
+    const std::size_t n = ends_.size();
+    const std::size_t share = (n + threads - 1) / threads;
+    UnsetVector<std::uint32_t> counts(std::size_t{threads} * buckets);
+    const auto eachRange = [&](const auto& work) {
+      ForRanges(threads, [&](std::size_t from, std::size_t to) {
+        for (std::size_t t = from; t < to; ++t) {
+          work(std::span<std::uint32_t>(counts.data() + t * buckets, buckets), t * share, std::min(n, (t + 1) * share));
+        }
+      }, 1);
+    };
+    eachRange([&](std::span<std::uint32_t> count, std::size_t first, std::size_t last) {
+      std::fill(count.begin(), count.end(), 0u);
+      for (std::size_t k = first; k < last; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++count[b]; });
+    });
+    // Each count becomes where its range files its first record.
+    std::uint32_t total = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      start_[b] = total;
+      for (std::size_t t = 0; t < threads; ++t) {
+        std::uint32_t& c = counts[t * buckets + b];
+        const std::uint32_t here = c;
+        c = total;
+        total += here;
+      }
+    }
+    start_[buckets] = total;
+    filed_.resize(total);
+    FaultIn(std::span<Filed>(filed_));
+    eachRange([&](std::span<std::uint32_t> fill, std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
+    });
   }
 
   // Within each run, every point against the points filed there. Shared

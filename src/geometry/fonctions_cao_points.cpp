@@ -236,7 +236,10 @@ std::span<TUnPoint3D> TPointList::SizeForWriting(std::int32_t count, std::int32_
   decltype(FItems)().swap(FItems);
   decltype(FItems) items;
   items.reserve(static_cast<std::size_t>(capacity));
-  detail::FaultInTail(items, static_cast<std::size_t>(capacity));
+  // Heap blocks mostly reuse pages already there.
+  if (static_cast<std::size_t>(capacity) * sizeof(TUnPoint3D) >= platform::kLargePageThreshold) {
+    detail::FaultInTail(items, static_cast<std::size_t>(capacity));
+  }
   items.resize(static_cast<std::size_t>(capacity));
   FItems.swap(items);
   FCount = count;
