@@ -573,14 +573,26 @@ class EndpointIndex {
     const std::size_t n = items.size();
     UnsetVector<T> other(n);
     FaultIn(std::span<T>(other));
-    const unsigned threads = PassThreads(n, kSplitEach);
+    const unsigned threads = SplitThreads(n);
+    if (threads == 1) {
+      std::vector<std::uint32_t> count(kDigits);
+      for (int shift = lowBit; shift < highBit; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (const T& t : items) ++count[(key(t) >> shift) & kMask];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) {
+          const std::uint32_t here = c;
+          c = sum;
+          sum += here;
+        }
+        for (const T& t : items) other[count[(key(t) >> shift) & kMask]++] = t;
+        items.swap(other);
+      }
+      return;
+    }
     const std::size_t share = (n + threads - 1) / threads;
     std::vector<std::uint32_t> count(kDigits * threads);
     const auto eachRange = [&](const auto& work) {
-      if (threads == 1) {
-        work(std::size_t{0});
-        return;
-      }
       ForRanges(threads, [&](std::size_t from, std::size_t to) {
         for (std::size_t t = from; t < to; ++t) work(t);
       }, 1);
@@ -609,6 +621,10 @@ class EndpointIndex {
       items.swap(other);
     }
   }
+
+  // The threads for work of n pieces that write places of their own; small
+  // runs do not ask the system how many there may be.
+  static unsigned SplitThreads(std::size_t n) { return n < 2 * kSplitEach ? 1 : PassThreads(n, kSplitEach); }
 
   static int BitsFor(std::size_t n) {
     int bits = 4;
@@ -652,19 +668,26 @@ class EndpointIndex {
     // Below kSharedFrom each thread counts in a table of its own, and all
     // of them together stay within kMostCounts.
     const unsigned threads = static_cast<unsigned>(
-        std::min<std::size_t>(PassThreads(n, kSplitEach), std::max<std::size_t>(1, kMostCounts / buckets)));
+        std::min<std::size_t>(SplitThreads(n), std::max<std::size_t>(1, kMostCounts / buckets)));
     if (byParts) {
       FileByParts(bits);
     } else if (threads > 1) {
       FileInRanges(threads, buckets);
     } else {
-      for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++start_[b + 1]; });
-      for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
-      filed_.resize(start_[buckets]);
-      UnsetVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-      for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
+      FileAlone(buckets);
     }
     FindMeetings(bits, buckets, filed_.size() >= 2 * kSplitEach);
+  }
+
+  // The counting sort on this thread alone, for runs that stay in the
+  // caches.
+  void FileAlone(std::size_t buckets) {
+    const std::size_t n = ends_.size();
+    for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++start_[b + 1]; });
+    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+    filed_.resize(start_[buckets]);
+    UnsetVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
   }
 
   // The counting sort of a large run in two steps, neither of which writes
