@@ -454,15 +454,8 @@ void FaultIn(std::span<T> items) {
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
-  // From this many entries the records are filed in two steps
-  // (FileByParts). Below it each thread counts its own range of entries in
-  // a table of its own, kMostCounts counts at most for all of them, which
-  // stay in the caches; above it such tables would not, and one table for
-  // all threads has them wait on each other's counts.
-  static constexpr std::size_t kSharedFrom = std::size_t{1} << 20;
-  static constexpr std::size_t kMostCounts = std::size_t{1} << 21;
-  // Work whose pieces write places of their own only is shared from far
-  // fewer entries, this many a thread.
+  // Work whose pieces write places of their own only is shared, this many
+  // entries a thread; the filing too, from twice as many.
   static constexpr std::size_t kSplitEach = std::size_t{1} << 15;
 
   struct Position {
@@ -664,15 +657,8 @@ class EndpointIndex {
     bucketShift_ = 64 - bits;
     const std::size_t buckets = std::size_t{1} << bits;
     start_.assign(buckets + 1, 0);
-    const bool byParts = n >= kSharedFrom && PassThreads(n) > 1;
-    // Below kSharedFrom each thread counts in a table of its own, and all
-    // of them together stay within kMostCounts.
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::size_t>(SplitThreads(n), std::max<std::size_t>(1, kMostCounts / buckets)));
-    if (byParts) {
+    if (SplitThreads(n) > 1) {
       FileByParts(bits);
-    } else if (threads > 1) {
-      FileInRanges(threads, buckets);
     } else {
       FileAlone(buckets);
     }
@@ -698,34 +684,34 @@ class EndpointIndex {
   // by bucket in a buffer that stays in the caches. A bucket takes its
   // records in the order of one thread.
   void FileByParts(int bits) {
-    constexpr int kPartBits = 8;
-    constexpr std::size_t kParts = std::size_t{1} << kPartBits;
+    const int partBits = std::min(8, bits);
+    const std::size_t parts = std::size_t{1} << partBits;
     const std::size_t n = ends_.size();
-    const int lowBits = bits - kPartBits;
+    const int lowBits = bits - partBits;
     const std::size_t bucketsPerPart = std::size_t{1} << lowBits;
-    const unsigned threads = PassThreads(n);
+    const unsigned threads = SplitThreads(n);
     const std::size_t share = (n + threads - 1) / threads;
-    std::vector<std::uint32_t> counts(kParts * threads, 0);
+    std::vector<std::uint32_t> counts(parts * threads, 0);
     const auto eachRange = [&](const auto& work) {
       ForRanges(threads, [&](std::size_t from, std::size_t to) {
-        for (std::size_t t = from; t < to; ++t) work(counts.data() + t * kParts, t * share, std::min(n, (t + 1) * share));
+        for (std::size_t t = from; t < to; ++t) work(counts.data() + t * parts, t * share, std::min(n, (t + 1) * share));
       }, 1);
     };
     eachRange([&](std::uint32_t* count, std::size_t first, std::size_t last) {
       for (std::size_t k = first; k < last; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++count[b >> lowBits]; });
     });
-    std::vector<std::uint32_t> partStart(kParts + 1);
+    std::vector<std::uint32_t> partStart(parts + 1);
     std::uint32_t total = 0;
-    for (std::size_t part = 0; part < kParts; ++part) {
+    for (std::size_t part = 0; part < parts; ++part) {
       partStart[part] = total;
       for (std::size_t t = 0; t < threads; ++t) {
-        std::uint32_t& c = counts[t * kParts + part];
+        std::uint32_t& c = counts[t * parts + part];
         const std::uint32_t here = c;
         c = total;
         total += here;
       }
     }
-    partStart[kParts] = total;
+    partStart[parts] = total;
     filed_.resize(total);
     FaultIn(std::span<Filed>(filed_));
     UnsetVector<std::uint32_t> bucketOf(total);
@@ -739,7 +725,7 @@ class EndpointIndex {
         });
       }
     });
-    ForRanges(kParts, [&](std::size_t from, std::size_t to) {
+    ForRanges(parts, [&](std::size_t from, std::size_t to) {
       std::vector<std::uint32_t> fill(bucketsPerPart);
       UnsetVector<Filed> sorted;
       for (std::size_t part = from; part < to; ++part) {
@@ -759,46 +745,7 @@ class EndpointIndex {
         std::copy(sorted.begin(), sorted.end(), filed_.begin() + s);
       }
     }, 1);
-    start_[kParts * bucketsPerPart] = total;
-  }
-
-  // The counting sort by threads that each count, then file, the records
-  // of one range of entries, with counts of their own: a bucket takes the
-  // records of the first range, then of the second, and so on, which is
-  // the order of one thread. Below kSharedFrom entries the counts of all
-  // threads together stay small.
-  void FileInRanges(unsigned threads, std::size_t buckets) {
-    const std::size_t n = ends_.size();
-    const std::size_t share = (n + threads - 1) / threads;
-    UnsetVector<std::uint32_t> counts(std::size_t{threads} * buckets);
-    const auto eachRange = [&](const auto& work) {
-      ForRanges(threads, [&](std::size_t from, std::size_t to) {
-        for (std::size_t t = from; t < to; ++t) {
-          work(std::span<std::uint32_t>(counts.data() + t * buckets, buckets), t * share, std::min(n, (t + 1) * share));
-        }
-      }, 1);
-    };
-    eachRange([&](std::span<std::uint32_t> count, std::size_t first, std::size_t last) {
-      std::fill(count.begin(), count.end(), 0u);
-      for (std::size_t k = first; k < last; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++count[b]; });
-    });
-    // Each count becomes where its range files its first record.
-    std::uint32_t total = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-      start_[b] = total;
-      for (std::size_t t = 0; t < threads; ++t) {
-        std::uint32_t& c = counts[t * buckets + b];
-        const std::uint32_t here = c;
-        c = total;
-        total += here;
-      }
-    }
-    start_[buckets] = total;
-    filed_.resize(total);
-    FaultIn(std::span<Filed>(filed_));
-    eachRange([&](std::span<std::uint32_t> fill, std::size_t first, std::size_t last) {
-      for (std::size_t k = first; k < last; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
-    });
+    start_[parts * bucketsPerPart] = total;
   }
 
   // Within each run, every point against the points filed there. Shared

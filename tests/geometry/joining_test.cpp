@@ -88,7 +88,8 @@ PolylineList MixedLineWork(std::mt19937_64& rng, int pieces) {
   return out;
 }
 
-// Over 2^19 polylines (2^20 ends) the work is shared; below, it is not.
+// From some tens of thousands of polylines the work is shared between
+// threads, with more of them and larger tables for the larger run.
 TEST(JoinPolylinesShared, LargeRunsJoinAsTheDequeFormDoes) {
   for (const auto& [seed, pieces] : {std::pair{3u, 560'000}, std::pair{11u, 90'000}}) {
     std::mt19937_64 rng(seed);
