@@ -567,14 +567,14 @@ class Joiner {
   }
 
   // Pieces that together write what `whole` writes, for `threads` to share:
-  // the largest join node is split until there are enough of them or the
-  // tree, a long chain on one side, gives none that would be worth it.
+  // the largest join node is split until there are a few pieces a thread.
+  // A tree that is one long chain of joins on one side keeps most of its
+  // points in one piece; it is written as fast as by one thread.
   std::vector<Piece> Cut(const Piece& whole, unsigned threads) const {
     const std::size_t wanted = std::size_t{threads} * 16;
-    constexpr int kMostSplits = 1024;
     const auto m = lists_.size();
     std::vector<Piece> pieces{Forwards(whole)};
-    for (int split = 0; split < kMostSplits && pieces.size() < wanted; ++split) {
+    while (pieces.size() < wanted) {
       std::size_t largest = pieces.size();
       for (std::size_t k = 0; k < pieces.size(); ++k) {
         const Piece& p = pieces[k];
