@@ -13,6 +13,7 @@
 #include "geometry/fonctions_cao.h"
 #include "geometry/line_work.h"
 #include "oracles/join_polylines_deque.h"
+#include "platform/engine_error.h"
 
 namespace vx::geometry {
 namespace {
@@ -164,6 +165,28 @@ TEST(JoinPolylinesShared, LongLinesOfMixedPiecesJoinAsTheDequeFormDoes) {
   });
   ASSERT_GE(longest->Count(), 40'000) << "the case should build long lines";
   ExpectSamePolylines(expected, JoinPolylines(std::move(lists)));
+}
+
+// A joined polyline is written in place into its list, sized as Clear then
+// SetCapacity would leave it.
+TEST(PointListSizeForWriting, GivesZeroPointsInStorageOfTheCapacity) {
+  TPointList list;
+  for (int i = 0; i < 5; ++i) list.AddPoint({1.0 * i, 2.0, 3.0, 4.0, i});
+  list.Xmin = -7;
+  const std::span<TUnPoint3D> points = list.SizeForWriting(3, 9);
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points.data(), list.Points().data());
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Capacity(), 9);
+  EXPECT_EQ(list.Xmin, -7);  // like Clear, it keeps the extent fields
+  for (const TUnPoint3D& p : list.ItemsArray()) EXPECT_TRUE(IdenticalPoints(p, TUnPoint3D{}));
+  points[2] = {5, 6, 7, 8, 9};
+  EXPECT_EQ(list[2].Tag, 9);
+  for (const auto& [count, capacity] : {std::pair{4, 3}, std::pair{-1, 2}}) {
+    EXPECT_THROW(list.SizeForWriting(count, capacity), EngineError) << count << " in " << capacity;
+  }
+  EXPECT_EQ(list.Count(), 3);  // a refused size leaves the list as it was
+  EXPECT_EQ(list[2].Tag, 9);
 }
 
 // The lists are put in an order along the plan from the extent of their
