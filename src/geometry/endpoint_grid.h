@@ -11,7 +11,6 @@
 // are keyed by their exact value. Points that are not finite match nothing
 // and are never filed.
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -449,20 +448,14 @@ void FaultIn(std::span<T> items) {
 // the input; they are answered from the cells.
 //
 // Large runs share the counting, the sorting and the search for meetings
-// between threads. The records of a bucket may then land in any order; each
-// run is put back in the order of its points before it is read, so the
-// index comes out the same with any number of threads.
+// between threads. Each thread files the records of one range of points
+// after those of the ranges before it, so the index comes out the same with
+// any number of threads.
 class EndpointIndex {
  public:
   static constexpr std::uint32_t kCrowded = 0xFFFFFFFFu;
-  // From this many entries counting and filing are shared. Below it the
-  // arrays mostly stay in the caches, where threads writing into the same
-  // buckets slow each other down more than they help; above it the
-  // scattered reads and writes wait on memory, and threads overlap the
-  // waits.
-  static constexpr std::size_t kSharedFrom = std::size_t{1} << 20;
-  // Work whose pieces write places of their own only is shared from far
-  // fewer entries, this many a thread.
+  // Work whose pieces write places of their own only is shared, this many
+  // entries a thread; the filing too, from twice as many.
   static constexpr std::size_t kSplitEach = std::size_t{1} << 15;
 
   struct Position {
@@ -561,27 +554,70 @@ class EndpointIndex {
 
   // Least significant digit first, 11 bits a pass: the counts stay in the
   // first-level cache and the scatter writes to 2048 places at a time.
-  // Sorts the meetings found run by run into lists by point.
+  // Sorts the meetings found run by run into lists by point. Large sorts
+  // are shared: each thread counts, then moves, one range of the items,
+  // and a digit takes the items of the first range, then of the second,
+  // and so on, so that the sort stays stable.
   template <class T, class Key>
   static void RadixSort(UnsetVector<T>& items, int lowBit, int highBit, Key key) {
     constexpr int kDigit = 11;
-    constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigit) - 1;
-    UnsetVector<T> other(items.size());
+    constexpr std::size_t kDigits = std::size_t{1} << kDigit;
+    constexpr std::uint64_t kMask = kDigits - 1;
+    const std::size_t n = items.size();
+    UnsetVector<T> other(n);
     FaultIn(std::span<T>(other));
-    std::vector<std::uint32_t> count(std::size_t{1} << kDigit);
-    for (int shift = lowBit; shift < highBit; shift += kDigit) {
-      std::fill(count.begin(), count.end(), 0u);
-      for (const T& t : items) ++count[(key(t) >> shift) & kMask];
-      std::uint32_t sum = 0;
-      for (std::uint32_t& c : count) {
-        const std::uint32_t here = c;
-        c = sum;
-        sum += here;
+    const unsigned threads = SplitThreads(n);
+    if (threads == 1) {
+      std::vector<std::uint32_t> count(kDigits);
+      for (int shift = lowBit; shift < highBit; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (const T& t : items) ++count[(key(t) >> shift) & kMask];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) {
+          const std::uint32_t here = c;
+          c = sum;
+          sum += here;
+        }
+        for (const T& t : items) other[count[(key(t) >> shift) & kMask]++] = t;
+        items.swap(other);
       }
-      for (const T& t : items) other[count[(key(t) >> shift) & kMask]++] = t;
+      return;
+    }
+    const std::size_t share = (n + threads - 1) / threads;
+    std::vector<std::uint32_t> count(kDigits * threads);
+    const auto eachRange = [&](const auto& work) {
+      ForRanges(threads, [&](std::size_t from, std::size_t to) {
+        for (std::size_t t = from; t < to; ++t) work(t);
+      }, 1);
+    };
+    for (int shift = lowBit; shift < highBit; shift += kDigit) {
+      eachRange([&](std::size_t t) {
+        std::uint32_t* c = count.data() + t * kDigits;
+        std::fill(c, c + kDigits, 0u);
+        for (std::size_t i = t * share, end = std::min(n, i + share); i < end; ++i) ++c[(key(items[i]) >> shift) & kMask];
+      });
+      std::uint32_t sum = 0;
+      for (std::size_t d = 0; d < kDigits; ++d) {
+        for (std::size_t t = 0; t < threads; ++t) {
+          std::uint32_t& c = count[t * kDigits + d];
+          const std::uint32_t here = c;
+          c = sum;
+          sum += here;
+        }
+      }
+      eachRange([&](std::size_t t) {
+        std::uint32_t* c = count.data() + t * kDigits;
+        for (std::size_t i = t * share, end = std::min(n, i + share); i < end; ++i) {
+          other[c[(key(items[i]) >> shift) & kMask]++] = items[i];
+        }
+      });
       items.swap(other);
     }
   }
+
+  // The threads for work of n pieces that write places of their own; small
+  // runs do not ask the system how many there may be.
+  static unsigned SplitThreads(std::size_t n) { return n < 2 * kSplitEach ? 1 : PassThreads(n, kSplitEach); }
 
   static int BitsFor(std::size_t n) {
     int bits = 4;
@@ -621,41 +657,100 @@ class EndpointIndex {
     bucketShift_ = 64 - bits;
     const std::size_t buckets = std::size_t{1} << bits;
     start_.assign(buckets + 1, 0);
-    const bool shared = n >= kSharedFrom && PassThreads(n) > 1;
-    if (shared) {
-      ForRanges(n, [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
-          RecordsOf(k, [&](std::uint64_t b, const Filed&) {
-            std::atomic_ref<std::uint32_t>(start_[b + 1]).fetch_add(1, std::memory_order_relaxed);
-          });
-        }
-      });
+    if (SplitThreads(n) > 1) {
+      FileByParts(bits);
     } else {
-      for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++start_[b + 1]; });
+      FileAlone(buckets);
     }
+    FindMeetings(bits, buckets, filed_.size() >= 2 * kSplitEach);
+  }
+
+  // The counting sort on this thread alone, for runs that stay in the
+  // caches.
+  void FileAlone(std::size_t buckets) {
+    const std::size_t n = ends_.size();
+    for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++start_[b + 1]; });
     for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
     filed_.resize(start_[buckets]);
-    FaultIn(std::span<Filed>(filed_));
-    {
-      UnsetVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-      if (shared) {
-        ForRanges(n, [&](std::size_t from, std::size_t to) {
-          for (std::size_t k = from; k < to; ++k) {
-            RecordsOf(k, [&](std::uint64_t b, const Filed& f) {
-              filed_[std::atomic_ref<std::uint32_t>(fill[b]).fetch_add(1, std::memory_order_relaxed)] = f;
-            });
-          }
-        });
-      } else {
-        for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
+    UnsetVector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed& f) { filed_[fill[b]++] = f; });
+  }
+
+  // The counting sort of a large run in two steps, neither of which writes
+  // to more than a few thousand places at a time nor shares a count
+  // between threads: the records go to the parts of the array that the
+  // high bits of their buckets say, each thread filing one range of
+  // entries after those of the ranges before it, then each part is sorted
+  // by bucket in a buffer that stays in the caches. A bucket takes its
+  // records in the order of one thread.
+  void FileByParts(int bits) {
+    const int partBits = std::min(8, bits);
+    const std::size_t parts = std::size_t{1} << partBits;
+    const std::size_t n = ends_.size();
+    const int lowBits = bits - partBits;
+    const std::size_t bucketsPerPart = std::size_t{1} << lowBits;
+    const unsigned threads = SplitThreads(n);
+    const std::size_t share = (n + threads - 1) / threads;
+    std::vector<std::uint32_t> counts(parts * threads, 0);
+    const auto eachRange = [&](const auto& work) {
+      ForRanges(threads, [&](std::size_t from, std::size_t to) {
+        for (std::size_t t = from; t < to; ++t) work(counts.data() + t * parts, t * share, std::min(n, (t + 1) * share));
+      }, 1);
+    };
+    eachRange([&](std::uint32_t* count, std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) RecordsOf(k, [&](std::uint64_t b, const Filed&) { ++count[b >> lowBits]; });
+    });
+    std::vector<std::uint32_t> partStart(parts + 1);
+    std::uint32_t total = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+      partStart[part] = total;
+      for (std::size_t t = 0; t < threads; ++t) {
+        std::uint32_t& c = counts[t * parts + part];
+        const std::uint32_t here = c;
+        c = total;
+        total += here;
       }
     }
-    FindMeetings(bits, buckets, shared, filed_.size() >= 2 * kSplitEach);
+    partStart[parts] = total;
+    filed_.resize(total);
+    FaultIn(std::span<Filed>(filed_));
+    UnsetVector<std::uint32_t> bucketOf(total);
+    FaultIn(std::span<std::uint32_t>(bucketOf));
+    eachRange([&](std::uint32_t* fill, std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) {
+        RecordsOf(k, [&](std::uint64_t b, const Filed& f) {
+          const std::uint32_t at = fill[b >> lowBits]++;
+          filed_[at] = f;
+          bucketOf[at] = static_cast<std::uint32_t>(b);
+        });
+      }
+    });
+    ForRanges(parts, [&](std::size_t from, std::size_t to) {
+      std::vector<std::uint32_t> fill(bucketsPerPart);
+      UnsetVector<Filed> sorted;
+      for (std::size_t part = from; part < to; ++part) {
+        const std::uint32_t s = partStart[part], t = partStart[part + 1];
+        const std::size_t firstBucket = part * bucketsPerPart;
+        std::fill(fill.begin(), fill.end(), 0u);
+        for (std::uint32_t i = s; i < t; ++i) ++fill[bucketOf[i] - firstBucket];
+        std::uint32_t sum = s;
+        for (std::size_t b = 0; b < bucketsPerPart; ++b) {
+          start_[firstBucket + b] = sum;
+          const std::uint32_t here = fill[b];
+          fill[b] = sum - s;
+          sum += here;
+        }
+        sorted.resize(t - s);
+        for (std::uint32_t i = s; i < t; ++i) sorted[fill[bucketOf[i] - firstBucket]++] = filed_[i];
+        std::copy(sorted.begin(), sorted.end(), filed_.begin() + s);
+      }
+    }, 1);
+    start_[parts * bucketsPerPart] = total;
   }
 
   // Within each run, every point against the points filed there. Shared
   // out, the runs go in blocks whose findings are joined in block order.
-  void FindMeetings(int bits, std::size_t buckets, bool filedByThreads, bool split) {
+  void FindMeetings(int bits, std::size_t buckets, bool split) {
     const std::size_t blocks = split ? 64 : 1;
     const std::size_t perBlock = (buckets + blocks - 1) / blocks;
     const auto search = [&](std::size_t block, UnsetVector<Meeting>& found) {
@@ -668,7 +763,6 @@ class EndpointIndex {
           for (std::size_t i = s; i < t; ++i) found.push_back(Meeting{filed_[i].id, kCrowded});
           continue;
         }
-        if (filedByThreads) InFilingOrder(s, t);
         for (std::size_t i = s; i < t; ++i) {
           const Filed& a = filed_[i];
           for (std::size_t j = s; j < t; ++j) {
@@ -717,22 +811,6 @@ class EndpointIndex {
         for (std::size_t k = s; k < t; ++k) meetings_.push_back(found[k].other);
       }
       s = t;
-    }
-  }
-
-  // The records of a run filed by several threads, put in the order one
-  // thread files them: by point, and a point's own cell before the others
-  // in the order RecordsOf gives them. A run holds a handful.
-  void InFilingOrder(std::size_t s, std::size_t t) {
-    const auto rank = [](const Filed& f) {
-      return std::uint64_t{f.id} << 9 | (f.where == kHome ? 0 : 1 + ((f.where & 15) << 4 | (f.where >> 4 & 15)));
-    };
-    for (std::size_t i = s + 1; i < t; ++i) {
-      const Filed f = filed_[i];
-      const std::uint64_t r = rank(f);
-      std::size_t j = i;
-      for (; j > s && rank(filed_[j - 1]) > r; --j) filed_[j] = filed_[j - 1];
-      filed_[j] = f;
     }
   }
 

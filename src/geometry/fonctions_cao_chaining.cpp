@@ -18,6 +18,7 @@
 // end, at its final size. The capacities the lists would have had are
 // tracked alongside and given back to them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -67,15 +68,25 @@ struct Joining {
 // An original list as a leaf: where its points are.
 struct Leaf {
   const TUnPoint3D* points;
-  std::int32_t count;
 };
 
+// The count of a node is known to whoever reads it (a polyline's own, or
+// worked out from its parent's), so a node keeps its left side's only.
 struct JoinNode {
   std::uint32_t left;
   std::uint32_t right;
-  std::int32_t count;
+  std::int32_t leftCount;
   bool leftReversed;
   bool rightReversed;
+};
+
+// Points [from, from + count) of a leaf, point i going to dest + step * i.
+struct LeafCopy {
+  std::uint32_t leaf;
+  std::int32_t from;
+  std::int32_t count;
+  std::int32_t dest;
+  std::int32_t step;
 };
 
 // The polyline that holds an end now: its number in the list, which decides
@@ -157,6 +168,9 @@ class Joiner {
     for (std::uint32_t a = 0; a < m; ++a) turn[a] = a;
     detail::UnsetVector<std::uint32_t> grew;
     constexpr std::size_t kAhead = 6;
+    // Small runs stay in the caches, where asking ahead for the polylines
+    // a turn would join costs more than it saves.
+    const bool deep = m >= kSplitFrom;
     while (!turn.empty()) {
       for (std::size_t i = 0; i < turn.size(); ++i) {
         // The turns to come are known: their states, then their ends, are
@@ -171,7 +185,20 @@ class Joiner {
           const Joining& next = state_[placeOf_[turn[i + kAhead]]];
           for (const std::uint32_t e : {next.first, next.last}) {
             const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
-            if (!meetings.empty() && meetings[0] != EndpointIndex::kCrowded) __builtin_prefetch(&holder_[meetings[0]]);
+            if (!meetings.empty() && meetings[0] != EndpointIndex::kCrowded) {
+              __builtin_prefetch(&holder_[meetings[0]]);
+              ends_.Prefetch(meetings[0]);
+            }
+          }
+        }
+        if (deep && i + kAhead / 2 < turn.size()) {
+          // The polyline it would join first, which the join reads.
+          const Joining& next = state_[placeOf_[turn[i + kAhead / 2]]];
+          for (const std::uint32_t e : {next.first, next.last}) {
+            const std::span<const std::uint32_t> meetings = ends_.Meetings(e);
+            if (meetings.empty() || meetings[0] == EndpointIndex::kCrowded) continue;
+            const Holder holder = holder_[meetings[0]];
+            if (holder.list != EndpointGrid::kNone) __builtin_prefetch(&state_[holder.place]);
           }
         }
         const std::uint32_t a = turn[i];
@@ -200,22 +227,20 @@ class Joiner {
     const std::size_t m = lists_.size();
     detail::UnsetVector<std::uint8_t> left(m, 0);
     const auto give = [&](std::size_t from, std::size_t to) {
-      std::vector<TUnPoint3D> points;
       for (std::size_t p = from; p < to; ++p) {
         if (p + 8 < to) __builtin_prefetch(&state_[placeOf_[p + 8]]);
         const std::uint32_t place = placeOf_[p];
         const Joining& s = state_[place];
         if (s.count == 0) continue;
         left[p] = 1;
-        TPointList& list = lists_[p];
         if (s.node != place) {
-          points.resize(static_cast<std::size_t>(s.count));
-          Write(s.node, s.reversed, points);
-          list.Clear();
-          list.SetCapacity(s.capacity);
-          list.AddPoints(points);
+          if (static_cast<std::size_t>(s.count) >= kSplitFrom) {
+            left[p] = 2;  // written once the others are, by all threads
+            continue;
+          }
+          WriteList(p, s);
         } else if (s.reversed) {
-          list.ReverseOrder();
+          lists_[p].ReverseOrder();
         }
       }
     };
@@ -224,8 +249,11 @@ class Joiner {
     } else {
       give(0, m);
     }
+    for (std::size_t p = 0; p < m; ++p) {
+      if (left[p] == 2) WriteList(p, state_[placeOf_[p]]);
+    }
     PolylineList result;
-    result.reserve(static_cast<std::size_t>(std::count(left.begin(), left.end(), std::uint8_t{1})));
+    result.reserve(m - static_cast<std::size_t>(std::count(left.begin(), left.end(), std::uint8_t{0})));
     for (std::size_t p = 0; p < m; ++p) {
       if (left[p]) result.push_back(std::move(lists_[p]));
     }
@@ -233,12 +261,19 @@ class Joiner {
   }
 
  private:
-  // Reads the lists once, in list order, into the positions of their ends
-  // (those of lists without points are not finite, and never filed), then
-  // puts them in their places. Each list is read, and each place written,
-  // by one range only, so the ranges may run side by side.
+  // The list's own points are one of the leaves, so its storage is let go
+  // once the new one is written. A moved-from list keeps its other members.
+  void WriteList(std::size_t p, const Joining& s) {
+    TPointList& list = lists_[p];
+    const TPointList own = std::move(list);
+    Write(s.node, s.reversed, s.count, list.SizeForWriting(s.count, s.capacity));
+  }
+
+  // The places of the lists, then the positions of their ends in place
+  // order (those of lists without points are not finite, and never filed),
+  // read from the lists where they are. Each list is read, and each place
+  // written, by one range only, so the ranges may run side by side.
   EndpointIndex FileEnds() {
-    const double none = std::numeric_limits<double>::quiet_NaN();
     const std::size_t m = lists_.size();
     const bool shared = m >= kSplitFrom;
     const auto forRanges = [shared](std::size_t n, const auto& work) {
@@ -248,110 +283,103 @@ class Joiner {
         work(std::size_t{0}, n);
       }
     };
-    // Ends 2p and 2p + 1 of list p, for now; the first carries the count
-    // and the capacity of the list, the second where its points are.
+    // Below kSplitFrom lists the working arrays mostly stay in the caches,
+    // and the lists keep their own order as places.
+    detail::UnsetVector<std::uint32_t> order(m);
+    if (!shared) {
+      for (std::size_t p = 0; p < m; ++p) order[p] = static_cast<std::uint32_t>(p);
+    } else {
+      PlacesAlongThePlan(forRanges, order);
+    }
+    const double none = std::numeric_limits<double>::quiet_NaN();
     EndpointIndex::Positions at(m * 2);
     forRanges(m, [&](std::size_t from, std::size_t to) {
-      for (std::size_t p = from; p < to; ++p) {
-        // Each list's points are a block of their own: asked for ahead,
+      for (std::size_t place = from; place < to; ++place) {
+        // The lists, then their points, lie anywhere: asked for ahead,
         // their reads overlap instead of waiting one after the other.
-        if (p + 8 < to && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
+        if (place + 16 < to) {
+          const char* next = reinterpret_cast<const char*>(&lists_[order[place + 16]]);
+          __builtin_prefetch(next);
+          __builtin_prefetch(next + sizeof(TPointList) - 1);
+        }
+        if (place + 8 < to) {
+          const TPointList& next = lists_[order[place + 8]];
+          if (next.Count() > 0) {
+            __builtin_prefetch(next.Points().data());
+            __builtin_prefetch(&next.Points().back());
+          }
+        }
+        const std::uint32_t p = order[place];
         const TPointList& list = lists_[p];
-        const auto count = static_cast<std::uint32_t>(list.Count());
-        const auto capacity = static_cast<std::uint32_t>(list.Capacity());
+        const auto first = static_cast<std::uint32_t>(2 * place);
+        const std::int32_t count = list.Count();
+        placeOf_[p] = static_cast<std::uint32_t>(place);
+        state_[place] = Joining{count, list.Capacity(), first, first + 1, static_cast<std::uint32_t>(place), false};
+        leaves_[place] = Leaf{list.Points().data()};
         if (count == 0) {
-          at[2 * p] = EndpointIndex::Position{none, none, none, count, capacity};
-          at[2 * p + 1] = EndpointIndex::Position{none, none, none, 0, 0};
+          at[first] = EndpointIndex::Position{none, none, none, 0, 0};
+          at[first + 1] = at[first];
+          holder_[first] = holder_[first + 1] = kNoHolder;
           continue;
         }
         const TUnPoint3D& a = list[0];
-        const TUnPoint3D& b = list[list.Count() - 1];
-        const auto points = reinterpret_cast<std::uintptr_t>(list.Points().data());
-        at[2 * p] = EndpointIndex::Position{a.x, a.y, a.z, count, capacity};
-        at[2 * p + 1] = EndpointIndex::Position{b.x, b.y, b.z, static_cast<std::uint32_t>(points),
-                                                static_cast<std::uint32_t>(std::uint64_t{points} >> 32)};
-      }
-    });
-    // Below kSplitFrom lists the working arrays mostly stay in the caches,
-    // and the lists keep their own order as places.
-    detail::UnsetVector<std::uint64_t> order(m);
-    const auto listAt = [&order](std::size_t place) { return static_cast<std::size_t>(order[place] & 0xFFFFFFFFu); };
-    if (m < kSplitFrom) {
-      for (std::size_t p = 0; p < m; ++p) order[p] = p;
-    } else {
-      // The places: lists by their first points along the curve, over the
-      // extent of the finite ones; the others last, in list order.
-      double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-      for (std::size_t p = 0; p < m; ++p) {
-        const EndpointIndex::Position& e = at[2 * p];
-        if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
-        x0 = std::min(x0, e.x);
-        x1 = std::max(x1, e.x);
-        y0 = std::min(y0, e.y);
-        y1 = std::max(y1, e.y);
-      }
-      const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
-      const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-      // An extent too wide or too narrow for doubles overflows to infinity,
-      // or gives 0 * infinity; those only blur the order.
-      const auto quantized = [](double v, double low, double scale) {
-        const double q = (v - low) * scale;
-        return q >= 0.0 ? static_cast<std::uint32_t>(std::min(q, 65535.0)) : 0u;
-      };
-      forRanges(m, [&](std::size_t from, std::size_t to) {
-        for (std::size_t p = from; p < to; ++p) {
-          const EndpointIndex::Position& e = at[2 * p];
-          std::uint64_t key = 0xFFFFFFFFu;
-          if (std::isfinite(e.x) && std::isfinite(e.y)) key = Interleaved(quantized(e.x, x0, sx), quantized(e.y, y0, sy));
-          order[p] = key << 32 | p;
-        }
-      });
-      SortByHighHalf(order);
-      for (std::uint64_t& o : order) o &= 0xFFFFFFFFu;
-      // The ends move to their places along the cycles of the order, in the
-      // same array: a copy would leave the heap a hole as large to hand back.
-      // A place done is marked in the top bit of its entry of the order, which
-      // keeps only the list from here on.
-      constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
-      for (std::size_t start = 0; start < m; ++start) {
-        if ((order[start] & kDone) != 0) continue;
-        const EndpointIndex::Position first = at[2 * start], last = at[2 * start + 1];
-        std::size_t place = start;
-        for (;;) {
-          order[place] |= kDone;
-          const std::size_t from = listAt(place);
-          if (from == start) {
-            at[2 * place] = first;
-            at[2 * place + 1] = last;
-            break;
-          }
-          at[2 * place] = at[2 * from];
-          at[2 * place + 1] = at[2 * from + 1];
-          place = from;
-        }
-      }
-    }
-    forRanges(m, [&](std::size_t from, std::size_t to) {
-      for (std::size_t place = from; place < to; ++place) {
-        const auto p = static_cast<std::uint32_t>(listAt(place));
-        const auto first = static_cast<std::uint32_t>(2 * place);
-        EndpointIndex::Position& a = at[first];
-        EndpointIndex::Position& b = at[first + 1];
-        placeOf_[p] = static_cast<std::uint32_t>(place);
-        state_[place] = Joining{static_cast<std::int32_t>(a.meeting), static_cast<std::int32_t>(a.meetings), first,
-                                first + 1, static_cast<std::uint32_t>(place), false};
-        const std::uintptr_t points = std::uint64_t{b.meeting} | std::uint64_t{b.meetings} << 32;
-        leaves_[place] = Leaf{reinterpret_cast<const TUnPoint3D*>(points), static_cast<std::int32_t>(a.meeting)};
-        b.meeting = 0;
-        b.meetings = 0;
-        const Holder holder = a.meeting > 0 ? Holder{p, static_cast<std::uint32_t>(place)} : kNoHolder;
-        holder_[first] = holder;
-        holder_[first + 1] = holder;
-        a.meeting = 0;
-        a.meetings = 0;
+        const TUnPoint3D& b = list[count - 1];
+        at[first] = EndpointIndex::Position{a.x, a.y, a.z, 0, 0};
+        at[first + 1] = EndpointIndex::Position{b.x, b.y, b.z, 0, 0};
+        holder_[first] = holder_[first + 1] = Holder{p, static_cast<std::uint32_t>(place)};
       }
     });
     return EndpointIndex(std::move(at), kTol, kTol);
+  }
+
+  // order[place]: the list at each place, lists by their first points along
+  // the curve, over the extent of the finite ones; the others last, in list
+  // order.
+  template <class ForRanges>
+  void PlacesAlongThePlan(const ForRanges& forRanges, detail::UnsetVector<std::uint32_t>& order) const {
+    const std::size_t m = lists_.size();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    struct Plan {
+      double x, y;
+    };
+    detail::UnsetVector<Plan> firstPoints(m);
+    forRanges(m, [&](std::size_t from, std::size_t to) {
+      for (std::size_t p = from; p < to; ++p) {
+        if (p + 8 < to && lists_[p + 8].Count() > 0) __builtin_prefetch(lists_[p + 8].Points().data());
+        const TPointList& list = lists_[p];
+        firstPoints[p] = list.Count() > 0 ? Plan{list[0].x, list[0].y} : Plan{none, none};
+      }
+    });
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const Plan& e : firstPoints) {
+      if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+      x0 = std::min(x0, e.x);
+      x1 = std::max(x1, e.x);
+      y0 = std::min(y0, e.y);
+      y1 = std::max(y1, e.y);
+    }
+    const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0;
+    const double sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
+    // An extent too wide or too narrow for doubles overflows to infinity,
+    // or gives 0 * infinity; those only blur the order.
+    const auto quantized = [](double v, double low, double scale) {
+      const double q = (v - low) * scale;
+      return q >= 0.0 ? static_cast<std::uint32_t>(std::min(q, 65535.0)) : 0u;
+    };
+    detail::UnsetVector<std::uint64_t> keys(m);
+    forRanges(m, [&](std::size_t from, std::size_t to) {
+      for (std::size_t p = from; p < to; ++p) {
+        const Plan& e = firstPoints[p];
+        std::uint64_t key = 0xFFFFFFFFu;
+        if (std::isfinite(e.x) && std::isfinite(e.y)) key = Interleaved(quantized(e.x, x0, sx), quantized(e.y, y0, sy));
+        keys[p] = key << 32 | p;
+      }
+    });
+    detail::UnsetVector<Plan>().swap(firstPoints);
+    SortByHighHalf(keys);
+    forRanges(m, [&](std::size_t from, std::size_t to) {
+      for (std::size_t place = from; place < to; ++place) order[place] = static_cast<std::uint32_t>(keys[place]);
+    });
   }
 
   // The holder with the smallest number above `after` (and below `best`)
@@ -383,10 +411,6 @@ class Joiner {
            EqualTol(ends_.Z(A.first), ends_.Z(A.last), kTol);
   }
 
-  std::int32_t NodeCount(std::uint32_t node) const {
-    return node < lists_.size() ? leaves_[node].count : nodes_[node - lists_.size()].count;
-  }
-
   static void Reverse(Joining& s) {
     s.reversed = !s.reversed;
     std::swap(s.first, s.last);
@@ -412,7 +436,7 @@ class Joiner {
     }
     const std::int32_t added = B.count - 1;
     if (A.count + added >= A.capacity) A.capacity = A.count + added;
-    nodes_.push_back(JoinNode{A.node, B.node, A.count + added, A.reversed, B.reversed});
+    nodes_.push_back(JoinNode{A.node, B.node, A.count, A.reversed, B.reversed});
     A.node = static_cast<std::uint32_t>(lists_.size() + nodes_.size() - 1);
     A.reversed = false;
     A.count += added;
@@ -427,43 +451,145 @@ class Joiner {
     B = Joining{0, 0, 0, 0, 0, false};
   }
 
-  // The points of a node, read forwards or backwards, into `out`. Each
-  // piece of work writes the points [lo, hi) of a node's sequence read in
-  // its direction, point i at base + step * i; a join node's sequence is
-  // its left side then its right side from its second point, and read
-  // backwards it is the same sequence written from the other end. The
+  // A piece of work: the points [lo, hi) of a node's sequence of `count`
+  // points read in its direction, point i going to base + step * i. A join
+  // node's sequence is its left side then its right side from its second
+  // point, and read backwards it is the same sequence written from the
+  // other end.
+  struct Piece {
+    std::uint32_t node;
+    bool reversed;
+    std::int32_t count;
+    std::int32_t lo, hi, base, step;
+  };
+
+  // A piece read forwards.
+  static Piece Forwards(Piece w) {
+    if (!w.reversed) return w;
+    // Point i read backwards is point n - 1 - i read forwards.
+    const std::int32_t n = w.count;
+    return Piece{w.node, false, n, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
+  }
+
+  // The two sides of join node j's piece w, left first.
+  static void PushSides(const JoinNode& j, const Piece& w, std::vector<Piece>& out) {
+    const std::int32_t nl = j.leftCount;
+    out.push_back(Piece{j.left, j.leftReversed, nl, w.lo, std::min(w.hi, nl), w.base, w.step});
+    // Point i >= nl of the join is point i - nl + 1 of the right side.
+    out.push_back(Piece{j.right, j.rightReversed, w.count - nl + 1, std::max(w.lo, nl) - nl + 1, w.hi - nl + 1,
+                        w.base + w.step * (nl - 1), w.step});
+  }
+
+  // copy(LeafCopy) for the leaves of a piece, in no particular order. The
   // pieces write disjoint places, so their order does not matter, and the
   // work list stands in for a recursion as deep as the chain of joins.
-  void Write(std::uint32_t root, bool reversed, std::vector<TUnPoint3D>& out) const {
-    struct Piece {
-      std::uint32_t node;
-      bool reversed;
-      std::int64_t lo, hi, base, step;
-    };
-    std::vector<Piece> work;
-    work.push_back(Piece{root, reversed, 0, NodeCount(root), 0, 1});
+  // Join nodes are asked for as they are listed: the sides listed first
+  // are worked last.
+  template <class Copy>
+  void Walk(const Piece& start, std::vector<Piece>& work, Copy& copy) const {
+    work.clear();
+    work.push_back(start);
     const auto m = lists_.size();
     while (!work.empty()) {
-      Piece w = work.back();
+      const Piece w = Forwards(work.back());
       work.pop_back();
       if (w.lo >= w.hi) continue;
-      const std::int64_t n = NodeCount(w.node);
-      if (w.reversed) {
-        // Point i read backwards is point n - 1 - i read forwards.
-        w = Piece{w.node, false, n - w.hi, n - w.lo, w.base + w.step * (n - 1), -w.step};
-      }
       if (w.node < m) {
-        const TUnPoint3D* pts = leaves_[w.node].points;
-        for (std::int64_t i = w.lo; i < w.hi; ++i) out[static_cast<std::size_t>(w.base + w.step * i)] = pts[static_cast<std::size_t>(i)];
+        copy(LeafCopy{w.node, w.lo, w.hi - w.lo, w.base + w.step * w.lo, w.step});
         continue;
       }
       const JoinNode& j = nodes_[w.node - m];
-      const std::int64_t nl = NodeCount(j.left);
-      work.push_back(Piece{j.left, j.leftReversed, w.lo, std::min(w.hi, nl), w.base, w.step});
-      // Point i >= nl of the join is point i - nl + 1 of the right side.
-      work.push_back(Piece{j.right, j.rightReversed, std::max(w.lo, nl) - nl + 1, w.hi - nl + 1,
-                           w.base + w.step * (nl - 1), w.step});
+      PushSides(j, w, work);
+      if (j.left >= m) __builtin_prefetch(&nodes_[j.left - m]);
+      if (j.right >= m) __builtin_prefetch(&nodes_[j.right - m]);
     }
+  }
+
+  void CopyLeaf(const LeafCopy& c, std::span<TUnPoint3D> out) const {
+    // Leaves mostly hold a few points, too few for a call to memmove.
+    const TUnPoint3D* pts = leaves_[c.leaf].points + c.from;
+    TUnPoint3D* to = out.data() + c.dest;
+    for (std::int32_t i = 0; i < c.count; ++i) to[static_cast<std::ptrdiff_t>(c.step) * i] = pts[i];
+  }
+
+  // Copies leaves into `out` a few steps after they are handed in, so that
+  // their leaves, then their points, are asked for ahead: both lie anywhere
+  // in memory.
+  class AheadCopies {
+   public:
+    AheadCopies(const Joiner& joiner, std::span<TUnPoint3D> out) : joiner_(joiner), out_(out) {}
+    void operator()(const LeafCopy& c) {
+      __builtin_prefetch(&joiner_.leaves_[c.leaf]);
+      held_[taken_++ % kHeld] = c;
+      if (taken_ - done_ > kAhead) {
+        const LeafCopy& next = held_[(taken_ - kAhead) % kHeld];
+        const TUnPoint3D* pts = joiner_.leaves_[next.leaf].points + next.from;
+        __builtin_prefetch(pts);
+        __builtin_prefetch(pts + next.count - 1);
+      }
+      if (taken_ - done_ == kHeld) joiner_.CopyLeaf(held_[done_++ % kHeld], out_);
+    }
+    void Flush() {
+      while (done_ < taken_) joiner_.CopyLeaf(held_[done_++ % kHeld], out_);
+    }
+
+   private:
+    static constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kHeld = 2 * kAhead;
+    const Joiner& joiner_;
+    std::span<TUnPoint3D> out_;
+    LeafCopy held_[kHeld];
+    std::size_t taken_ = 0, done_ = 0;
+  };
+
+  // The points of a polyline of `count` points into `out`. A long one's
+  // tree is cut into subtrees that threads take one by one, largest first.
+  void Write(std::uint32_t root, bool reversed, std::int32_t count, std::span<TUnPoint3D> out) const {
+    const Piece whole{root, reversed, count, 0, count, 0, 1};
+    if (static_cast<std::size_t>(count) < kSplitFrom) {
+      std::vector<Piece> work;
+      AheadCopies copy(*this, out);
+      Walk(whole, work, copy);
+      copy.Flush();
+      return;
+    }
+    const unsigned threads = detail::PassThreads(static_cast<std::size_t>(count), kSplitFrom / 2);
+    const std::vector<Piece> pieces = Cut(whole, threads);
+    std::atomic<std::size_t> nextPiece{0};
+    detail::ForRanges(threads, [&](std::size_t, std::size_t) {
+      std::vector<Piece> work;
+      AheadCopies copy(*this, out);
+      for (std::size_t k; (k = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+        Walk(pieces[k], work, copy);
+      }
+      copy.Flush();
+    }, 1);
+  }
+
+  // Pieces that together write what `whole` writes, for `threads` to share:
+  // the largest join node is split until there are a few pieces a thread.
+  // A tree that is one long chain of joins on one side keeps most of its
+  // points in one piece; it is written as fast as by one thread.
+  std::vector<Piece> Cut(const Piece& whole, unsigned threads) const {
+    const std::size_t wanted = std::size_t{threads} * 16;
+    const auto m = lists_.size();
+    std::vector<Piece> pieces{Forwards(whole)};
+    while (pieces.size() < wanted) {
+      std::size_t largest = pieces.size();
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& p = pieces[k];
+        if (p.node >= m && (largest == pieces.size() || p.hi - p.lo > pieces[largest].hi - pieces[largest].lo)) {
+          largest = k;
+        }
+      }
+      if (largest == pieces.size()) break;
+      const Piece w = Forwards(pieces[largest]);
+      pieces[largest] = pieces.back();
+      pieces.pop_back();
+      PushSides(nodes_[w.node - m], w, pieces);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.hi - a.lo > b.hi - b.lo; });
+    return pieces;
   }
 
   PolylineList& lists_;

@@ -227,6 +227,25 @@ void TPointList::CheckIndex(std::int32_t index, std::int32_t limit, const char* 
 
 void TPointList::SetCapacity(std::int32_t n) { Resize(n, false); }
 
+std::span<TUnPoint3D> TPointList::SizeForWriting(std::int32_t count, std::int32_t capacity) {
+  if (count < 0 || capacity < count) {
+    throw EngineError("point list: " + std::to_string(count) + " points do not fit in a capacity of " +
+                      std::to_string(capacity));
+  }
+  FCount = 0;
+  decltype(FItems)().swap(FItems);
+  decltype(FItems) items;
+  items.reserve(static_cast<std::size_t>(capacity));
+  // Heap blocks mostly reuse pages already there.
+  if (static_cast<std::size_t>(capacity) * sizeof(TUnPoint3D) >= platform::kLargePageThreshold) {
+    detail::FaultInTail(items, static_cast<std::size_t>(capacity));
+  }
+  items.resize(static_cast<std::size_t>(capacity));
+  FItems.swap(items);
+  FCount = count;
+  return Points();
+}
+
 // The list's capacity (the length of FItems) always follows the rules of
 // the operations; the allocation behind it need not. Bulk appends, which
 // size the list exactly, reserve a quarter more than they need, so that a

@@ -209,6 +209,11 @@ class TPointList {
   std::int32_t Capacity() const { return static_cast<std::int32_t>(FItems.size()); }
   // Storage length becomes exactly n (never below Count).
   void SetCapacity(std::int32_t n);
+  // Drops the points and gives the list `count` zero points in fresh storage
+  // exactly `capacity` long (at least count), as Clear then SetCapacity
+  // would, for the caller to write in place. Large storage is faulted in
+  // from several threads first.
+  std::span<TUnPoint3D> SizeForWriting(std::int32_t count, std::int32_t capacity);
 
   void AddPoint(const TUnPoint3D& Pt);
   void InsertPoint(const TUnPoint3D& Pt, std::int32_t Idx);

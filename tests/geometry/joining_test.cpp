@@ -13,6 +13,7 @@
 #include "geometry/fonctions_cao.h"
 #include "geometry/line_work.h"
 #include "oracles/join_polylines_deque.h"
+#include "platform/engine_error.h"
 
 namespace vx::geometry {
 namespace {
@@ -88,7 +89,8 @@ PolylineList MixedLineWork(std::mt19937_64& rng, int pieces) {
   return out;
 }
 
-// Over 2^19 polylines (2^20 ends) the work is shared; below, it is not.
+// From some tens of thousands of polylines the work is shared between
+// threads, with more of them and larger tables for the larger run.
 TEST(JoinPolylinesShared, LargeRunsJoinAsTheDequeFormDoes) {
   for (const auto& [seed, pieces] : {std::pair{3u, 560'000}, std::pair{11u, 90'000}}) {
     std::mt19937_64 rng(seed);
@@ -124,6 +126,67 @@ TEST(JoinPolylinesShared, AShuffledRingOfManyPiecesClosesAsOne) {
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result[0].Count(), static_cast<std::int32_t>(n + 1));
   ExpectSamePolylines(oracles::JoinPolylinesDeque(std::move(copy)), result);
+}
+
+// Long polylines are written by several threads at once from the pieces of
+// their tree: lines of tens of thousands of points out of pieces of one to
+// six edges, read either way, with lone points on their vertices (which
+// join without adding a point) and a few pieces repeated, beside short
+// lines.
+TEST(JoinPolylinesShared, LongLinesOfMixedPiecesJoinAsTheDequeFormDoes) {
+  std::mt19937_64 rng(17);
+  PolylineList lists;
+  for (int line = 0; line < 4; ++line) {
+    const int vertices = 40'000 + 9'000 * line;
+    std::vector<TUnPoint3D> points;
+    for (int k = 0; k < vertices; ++k) {
+      const double t = 0.01 * k;
+      points.push_back({5000.0 * line + 40 * t, 800 * std::sin(0.7 * t + line), 1.0 * (k % 13), 0.5 * k, k});
+    }
+    for (std::size_t a = 0; a + 1 < points.size();) {
+      const std::size_t b = std::min(points.size() - 1, a + 1 + rng() % 6);
+      TPointList piece;
+      for (std::size_t k = a; k <= b; ++k) piece.AddPoint(points[k]);
+      if (rng() % 2) piece.ReverseOrder();
+      if (a < 300 && rng() % 10 == 0) lists.push_back(piece);  // a branch near the start
+      lists.push_back(std::move(piece));
+      if (rng() % 25 == 0) AddPiece(lists, {points[b]});
+      a = b;
+    }
+  }
+  lists.insert(lists.end(), 3, TPointList());
+  PolylineList shortLines = MixedLineWork(rng, 5'000);
+  for (TPointList& l : shortLines) lists.push_back(std::move(l));
+  std::shuffle(lists.begin(), lists.end(), rng);
+  PolylineList copy = lists;
+  const PolylineList expected = oracles::JoinPolylinesDeque(std::move(copy));
+  const auto longest = std::max_element(expected.begin(), expected.end(), [](const TPointList& a, const TPointList& b) {
+    return a.Count() < b.Count();
+  });
+  ASSERT_GE(longest->Count(), 40'000) << "the case should build long lines";
+  ExpectSamePolylines(expected, JoinPolylines(std::move(lists)));
+}
+
+// A joined polyline is written in place into its list, sized as Clear then
+// SetCapacity would leave it.
+TEST(PointListSizeForWriting, GivesZeroPointsInStorageOfTheCapacity) {
+  TPointList list;
+  for (int i = 0; i < 5; ++i) list.AddPoint({1.0 * i, 2.0, 3.0, 4.0, i});
+  list.Xmin = -7;
+  const std::span<TUnPoint3D> points = list.SizeForWriting(3, 9);
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points.data(), list.Points().data());
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Capacity(), 9);
+  EXPECT_EQ(list.Xmin, -7);  // like Clear, it keeps the extent fields
+  for (const TUnPoint3D& p : list.ItemsArray()) EXPECT_TRUE(IdenticalPoints(p, TUnPoint3D{}));
+  points[2] = {5, 6, 7, 8, 9};
+  EXPECT_EQ(list[2].Tag, 9);
+  for (const auto& [count, capacity] : {std::pair{4, 3}, std::pair{-1, 2}}) {
+    EXPECT_THROW(list.SizeForWriting(count, capacity), EngineError) << count << " in " << capacity;
+  }
+  EXPECT_EQ(list.Count(), 3);  // a refused size leaves the list as it was
+  EXPECT_EQ(list[2].Tag, 9);
 }
 
 // The lists are put in an order along the plan from the extent of their
