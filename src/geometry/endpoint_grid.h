@@ -21,18 +21,8 @@
 #include <vector>
 
 #include "geometry/fonctions_cao_internal.h"
+#include "platform/kept_memory.h"
 #include "platform/large_pages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_SCRATCH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_SCRATCH_ASAN 1
-#endif
-#endif
-#ifdef VX_SCRATCH_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vx::geometry::detail {
 
@@ -307,7 +297,7 @@ class ScratchBlocks {
     if (!h.closed && h.count[c] > 0) {
       void* p = h.blocks[c][--h.count[c]];
       h.bytes -= classBytes;
-      Unpoison(p, classBytes);
+      platform::UnpoisonKept(p, classBytes);
       return p;
     }
     if (classBytes >= platform::kLargePageThreshold) return platform::AllocateLargeBlock(classBytes);
@@ -321,7 +311,7 @@ class ScratchBlocks {
       Free(p, classBytes);
       return;
     }
-    Poison(p, classBytes);
+    platform::PoisonKept(p, classBytes);
     h.blocks[c][h.count[c]++] = p;
     h.bytes += classBytes;
   }
@@ -345,7 +335,7 @@ class ScratchBlocks {
       for (int c = 0; c < kClasses; ++c) {
         const std::size_t classBytes = std::size_t{1} << (c + kLowClass);
         for (std::size_t k = 0; k < held->count[c]; ++k) {
-          Unpoison(held->blocks[c][k], classBytes);
+          platform::UnpoisonKept(held->blocks[c][k], classBytes);
           Free(held->blocks[c][k], classBytes);
         }
         held->count[c] = 0;
@@ -366,17 +356,6 @@ class ScratchBlocks {
     static thread_local Release release{&held};  // constructed on first use, destroyed at the thread's end
     (void)release;
     return held;
-  }
-  // Blocks held are out of bounds to the address sanitizer until taken again.
-  static void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept {
-#ifdef VX_SCRATCH_ASAN
-    __asan_poison_memory_region(p, bytes);
-#endif
-  }
-  static void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept {
-#ifdef VX_SCRATCH_ASAN
-    __asan_unpoison_memory_region(p, bytes);
-#endif
   }
 };
 

@@ -6,18 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/kept_memory.h"
 #include "platform/large_pages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_EXCHANGE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_EXCHANGE_ASAN 1
-#endif
-#endif
-#ifdef VX_EXCHANGE_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vx::platform {
 
@@ -42,25 +32,13 @@ std::size_t Mapped(std::size_t bytes) {
   return rounded;
 }
 
-// A kept block is out of bounds to the address sanitizer until taken again.
-void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept {
-#ifdef VX_EXCHANGE_ASAN
-  __asan_poison_memory_region(p, bytes);
-#endif
-}
-void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) noexcept {
-#ifdef VX_EXCHANGE_ASAN
-  __asan_unpoison_memory_region(p, bytes);
-#endif
-}
-
 struct Block {
   void* at;
   std::size_t mapped;
 };
 
 void Unmap(const Block& b) noexcept {
-  Unpoison(b.at, b.mapped);
+  UnpoisonKept(b.at, b.mapped);
   ::munmap(b.at, b.mapped);
 }
 
@@ -133,7 +111,7 @@ void* TakeExchangeBlock(std::size_t bytes) {
     const std::lock_guard<std::mutex> hold(kept.lock);
     fit = Choose(kept, need, b);
   }
-  if (fit != Fit::kNone) Unpoison(b.at, b.mapped);
+  if (fit != Fit::kNone) UnpoisonKept(b.at, b.mapped);
   if (fit == Fit::kWhole) return Handed(b);
   if (fit == Fit::kGrown) {
     // The pages it has move with it; only the new end is fresh.
@@ -153,7 +131,7 @@ void GiveExchangeBlock(void* block) noexcept {
     Unmap(b);
     return;
   }
-  Poison(b.at, b.mapped);
+  PoisonKept(b.at, b.mapped);
   Block gone[kKeptBlocks];
   std::size_t goneCount = 0;
   Kept& kept = Store();
